@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR SOURCE_DIR [EXTRA_FLAGS]
+set -euo pipefail
+build=$1 here=$2 extra=${3:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+libdir=$(find "$scratch/prefix" -name pixkit.pc -printf '%h\n' | head -n1)
+export PKG_CONFIG_PATH="$libdir"
+export LD_LIBRARY_PATH="$(dirname "$libdir")"
+
+# shellcheck disable=SC2046,SC2086
+cc -std=c11 -Wall -Wextra -Werror $extra "$here/consumer.c" -o "$scratch/c_consumer" $(pkg-config --cflags --libs pixkit)
+# shellcheck disable=SC2046,SC2086
+c++ -std=c++20 -Wall -Wextra -Werror $extra "$here/consumer.cpp" -o "$scratch/cxx_consumer" $(pkg-config --cflags --libs pixkit)
+"$scratch/c_consumer" "$scratch/out_c.gif"
+"$scratch/cxx_consumer"
+
+mkdir -p "$scratch/cmake-consumer"
+cat >"$scratch/cmake-consumer/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(consumer C)
+find_package(pixkit REQUIRED)
+add_executable(consumer $here/consumer.c)
+target_compile_options(consumer PRIVATE $extra)
+target_link_options(consumer PRIVATE $extra)
+target_link_libraries(consumer PRIVATE pixkit::pixkit)
+CMAKE
+cmake -S "$scratch/cmake-consumer" -B "$scratch/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build "$scratch/cmake-consumer/build" >/dev/null
+"$scratch/cmake-consumer/build/consumer" "$scratch/out_cmake.gif"
+echo "install: C, C++ and CMake consumers built and ran"

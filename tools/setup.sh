@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what pixkit needs to build, test and run, from Debian's packages.
+# Installs only what is missing; safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev           # the fuzzing build
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 python3-pil libstb-dev     # test and benchmark peers
+  libsdl2-dev libchafa-dev           # the window and terminal monitors
+  xvfb xauth                         # a display server for the window tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
