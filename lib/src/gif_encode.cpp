@@ -1,0 +1,528 @@
+// The GIF encoder: record-level writing (signature, descriptors, colour
+// maps, extensions, raw code blocks, trailer) and the LZW compression of
+// pixels into 255-byte data sub-blocks.
+//
+// The entry points (EGif...) check their record, do the work and store the
+// failure code in _GifError. The compressed bytes are fully determined: the
+// string choice, the code widths, the table reset at 4095 and the sub-block
+// packing below give the same bytes however the pixels are handed over.
+#include <pixkit/gif.h>
+
+#include "alloc.h"
+#include "gif_encode_state.h"
+#include "gif_hash.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using pixkit::detail::Owned;
+using pixkit::detail::TryAllocate;
+using pixkit::detail::TryNew;
+
+// The format's bytes.
+constexpr unsigned char kImageIntroducer = 0x2C;     // ','
+constexpr unsigned char kExtensionIntroducer = 0x21; // '!'
+constexpr unsigned char kTrailer = 0x3B;             // ';'
+constexpr unsigned char kCommentCode = 0xFE;
+constexpr unsigned char kMapPresent = 0x80;       // packed bit 7: a colour table follows
+constexpr unsigned char kInterlacedFlag = 0x40;   // image packed bit 6
+constexpr int kSubBlockMax = 255;                 // data bytes in one sub-block
+constexpr int16_t kMaxCodeSize = 8;
+constexpr int16_t kMinCodeSizeFloor = 2;          // LZW minimum code size is at least 2
+constexpr int32_t kMaxDimension = 0xFFFF;         // 16-bit fields of the stream
+
+// The signature written whole by every open: "GIF" and the version that
+// EGifSetGifVersion set last. Process-wide.
+char g_signature[7] = "GIF87a";
+
+// The flags word that begins both the encoder's and the decoder's state.
+uint16_t StateFlagsOf(const GifFileInfo *gif) {
+    if (!gif || !gif->Private) return 0;
+    uint16_t flags;
+    std::memcpy(&flags, gif->Private, sizeof flags);
+    return flags;
+}
+
+// The encoder state of a record opened for writing, else nullptr with
+// ENC_ERR_NOT_FOR_WRITE stored.
+GifEncoderState *WriterOf(GifFileInfo *gif) {
+    if (!(StateFlagsOf(gif) & ENC_STATE_WRITING)) {
+        _GifError = ENC_ERR_NOT_FOR_WRITE;
+        return nullptr;
+    }
+    return static_cast<GifEncoderState *>(gif->Private);
+}
+
+int16_t Fail(int16_t code) {
+    _GifError = code;
+    return 0;
+}
+
+bool Write(GifEncoderState &state, const void *bytes, std::size_t count) {
+    return std::fwrite(bytes, 1, count, state.Stream.get()) == count;
+}
+
+bool WriteByte(GifEncoderState &state, unsigned char byte) { return Write(state, &byte, 1); }
+
+// Writes a 16-bit number, low byte first; the result is not examined.
+void EGifWriteWord(GifEncoderState &state, int32_t word) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF),
+                                    static_cast<unsigned char>((word >> 8) & 0xFF)};
+    Write(state, bytes, sizeof bytes);
+}
+
+bool ValidDimension(int32_t value) { return value >= 0 && value <= kMaxDimension; }
+bool ValidBits(int16_t bits) { return bits >= 1 && bits <= kMaxCodeSize; }
+
+// A copy of a caller's map of 2^bits entries, or nullptr when the
+// allocation fails.
+GifColorMapCopy CopyColorMap(const GifColorEntry *map, int16_t bits) {
+    const std::size_t bytes = sizeof(GifColorEntry) << bits;
+    GifColorMapCopy copy(static_cast<GifColorEntry *>(TryAllocate(bytes)));
+    if (copy) std::memcpy(copy.get(), map, bytes);
+    return copy;
+}
+
+// Writes a map's entries from the caller's array, one entry per write.
+bool WriteColorMap(GifEncoderState &state, const GifColorEntry *map, int16_t bits) {
+    for (int i = 0; i < (1 << bits); ++i) {
+        const unsigned char entry[3] = {map[i].Red, map[i].Green, map[i].Blue};
+        if (!Write(state, entry, sizeof entry)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- sub-blocks
+
+// Writes a sub-block of 255 data bytes (256 bytes with its length byte).
+[[gnu::noinline]] bool WriteFullSubBlock(std::FILE *stream, unsigned char *block) {
+    block[0] = kSubBlockMax;
+    if (std::fwrite(block, 1, 256, stream) != 256) {
+        _GifError = ENC_ERR_WRITE;
+        return false;
+    }
+    return true;
+}
+
+// EGifStoreByte for CODE_FLUSH: writes the sub-block being filled, if any,
+// then the zero-length sub-block that ends the image data.
+bool EGifStoreFlush(std::FILE *stream, unsigned char *block) {
+    if (block[0] != 0) {
+        const std::size_t count = std::size_t{block[0]} + 1;
+        if (std::fwrite(block, 1, count, stream) != count) return Fail(ENC_ERR_WRITE);
+    }
+    block[0] = 0;
+    if (std::fwrite(block, 1, 1, stream) != 1) return Fail(ENC_ERR_WRITE);
+    return true;
+}
+
+// ------------------------------------------------------------------ LZW codes
+
+// The LZW fields of a GifEncoderState, copied into locals for the length of
+// one call so that the per-pixel loop works in registers; Save() puts them
+// back. The sub-block buffer and the stream stay in the state.
+struct LzwWriter {
+    explicit LzwWriter(GifEncoderState &s)
+        : state(s), block(s.BlockBuffer), bit_buffer(s.BitBuffer), bit_count(s.BitCount),
+          code_width(s.CodeWidth), width_limit(s.WidthLimit), next_code(s.NextCode),
+          block_length(s.BlockBuffer[0]) {}
+
+    void Save() const {
+        state.BitBuffer = bit_buffer;
+        state.BitCount = static_cast<int16_t>(bit_count);
+        state.CodeWidth = static_cast<int16_t>(code_width);
+        state.WidthLimit = static_cast<int16_t>(width_limit);
+        state.NextCode = static_cast<int16_t>(next_code);
+        state.BlockBuffer[0] = static_cast<unsigned char>(block_length);
+    }
+
+    // EGifStoreByte for a data byte: a full sub-block is written when the
+    // 256th byte arrives; when that write fails the byte is dropped.
+    bool StoreByte(uint32_t value) {
+        if (block_length == kSubBlockMax) {
+            if (!WriteFullSubBlock(state.Stream.get(), block)) return false;
+            block_length = 0;
+        }
+        block[++block_length] = static_cast<unsigned char>(value);
+        return true;
+    }
+
+    // EGifEmitCode for a real code: packs it at the current width, stores
+    // the whole bytes, and widens the code once NextCode reached the limit.
+    bool Emit(uint32_t code) {
+        bool ok = true;
+        bit_buffer |= code << bit_count;
+        bit_count += code_width;
+        while (bit_count >= 8) {
+            ok &= StoreByte(bit_buffer & 0xFF);
+            bit_buffer >>= 8;
+            bit_count -= 8;
+        }
+        if (next_code >= width_limit && code <= CODE_TABLE_FULL) {
+            ++code_width;
+            width_limit = 1u << code_width;
+        }
+        return ok;
+    }
+
+    // EGifEmitCode for CODE_FLUSH: the last partial byte whole (its unused
+    // high bits 0), then the pending sub-block and the zero-length one.
+    bool Flush() {
+        bool ok = true;
+        while (bit_count > 0) {
+            ok &= StoreByte(bit_buffer & 0xFF);
+            bit_buffer >>= 8;
+            bit_count = bit_count > 8 ? bit_count - 8 : 0;
+        }
+        bit_count = 0;
+        block[0] = static_cast<unsigned char>(block_length);
+        ok &= EGifStoreFlush(state.Stream.get(), block);
+        block_length = block[0];
+        return ok;
+    }
+
+    GifEncoderState &state;
+    unsigned char *block;
+    uint32_t bit_buffer;
+    uint32_t bit_count;
+    uint32_t code_width;
+    uint32_t width_limit;
+    uint32_t next_code;
+    uint32_t block_length;
+};
+
+// Starts a new generation of codes: NextCode, width and table as after a
+// clear code.
+void ResetCodes(LzwWriter &w, const GifEncoderState &state) {
+    w.next_code = static_cast<uint32_t>(state.EndCodeValue) + 1;
+    w.code_width = static_cast<uint32_t>(state.MinCodeSize) + 1;
+    w.width_limit = 1u << w.code_width;
+    _ClearHashTable(state.CodeTable.get());
+}
+
+// Writes the current string's code, the end code and the remaining bits.
+bool FinishImageData(LzwWriter &w, const GifEncoderState &state, bool has_current) {
+    bool ok = true;
+    if (has_current) ok &= w.Emit(static_cast<uint32_t>(state.CurrentCode));
+    ok &= w.Emit(static_cast<uint32_t>(state.EndCodeValue));
+    ok &= w.Flush();
+    return ok;
+}
+
+// Writes the code-size byte and queues the first clear code. An image of no
+// pixels is finished at once (clear code, end code, zero-length sub-block),
+// so that its data are complete although no pixel call will ever come.
+void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
+    int16_t code_size = gif.ImageColorMap ? gif.ImageBitsPerPixel : gif.ScreenBitsPerPixel;
+    if (code_size < kMinCodeSizeFloor) code_size = kMinCodeSizeFloor;
+    WriteByte(state, static_cast<unsigned char>(code_size));
+
+    state.BlockBuffer[0] = 0;
+    state.MinCodeSize = code_size;
+    state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
+    state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
+    state.CurrentCode = CODE_NONE;
+    state.BitCount = 0;
+    state.BitBuffer = 0;
+
+    LzwWriter w(state);
+    ResetCodes(w, state);
+    w.Emit(static_cast<uint32_t>(state.ClearCodeValue));
+    if (state.PixelsLeft == 0) FinishImageData(w, state, false);
+    w.Save();
+}
+
+// Compresses count (>= 1) pixels, already masked, into the current image.
+int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, std::size_t count) {
+    const unsigned char *next = pixels;
+    const unsigned char *const end = pixels + count;
+    uint32_t current = static_cast<uint32_t>(state.CurrentCode);
+    if (current == CODE_NONE) current = *next++;
+
+    LzwWriter w(state);
+    GifHashTable *const table = state.CodeTable.get();
+    uint32_t *const slots = table->Slots;
+    const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
+    while (next != end) {
+        const uint32_t pixel = *next++;
+        const uint32_t key = (current << 8) | pixel;
+        const uint32_t slot = _ProbeHashTable(table, key);
+        const uint32_t held = slots[slot];
+        if ((held >> GifHashTable::kKeyShift) == key) { // the string goes on
+            current = held & GifHashTable::kCodeMask;
+            continue;
+        }
+        if (!w.Emit(current)) break;
+        current = pixel;
+        if (w.next_code >= CODE_TABLE_FULL) { // table full: a clear code instead
+            if (!w.Emit(clear_code)) break;
+            ResetCodes(w, state);
+        } else { // the empty slot the probe ended at is the key's
+            slots[slot] = _HashEntry(key, static_cast<int16_t>(w.next_code++));
+        }
+    }
+    if (next != end) { // a sub-block write failed; CurrentCode stays as it was
+        w.Save();
+        return Fail(ENC_ERR_DISK_FULL);
+    }
+    state.CurrentCode = static_cast<int16_t>(current);
+    bool ok = true;
+    if (state.PixelsLeft == 0) ok = FinishImageData(w, state, true);
+    w.Save();
+    return ok ? 1 : Fail(ENC_ERR_DISK_FULL);
+}
+
+// The checks common to EGifPutLine and EGifPutPixel: an image must be open
+// and still lack at least count pixels. A call for more pixels than are left
+// lowers PixelsLeft below 0 (once: a refused image stays refused), which
+// blocks the next image descriptor.
+bool TakePixels(GifEncoderState &state, int64_t count) {
+    if (!(state.StateFlags & ENC_STATE_IMAGE_SET) || count < 0) {
+        // No image descriptor yet, or a negative length: refused, nothing
+        // changes, and a following descriptor is not blocked.
+        _GifError = ENC_ERR_TOO_MANY_PIXELS;
+        return false;
+    }
+    if (count > state.PixelsLeft) {
+        if (state.PixelsLeft >= 0) state.PixelsLeft -= count;
+        _GifError = ENC_ERR_TOO_MANY_PIXELS;
+        return false;
+    }
+    state.PixelsLeft -= count;
+    return true;
+}
+
+// The record and state of a new stream on a handle; every failure closes
+// the handle, so that nothing is left open or allocated.
+GifFileInfo *OpenOnHandle(int handle) {
+    const auto give_up = [handle](int16_t code) -> GifFileInfo * {
+        ::close(handle);
+        _GifError = code;
+        return nullptr;
+    };
+    if (handle < 0 || handle > INT16_MAX) return give_up(ENC_ERR_OPEN); // Handle is 16-bit
+
+    Owned<GifFileInfo> info(TryNew<GifFileInfo>());
+    if (!info) return give_up(ENC_ERR_NO_MEMORY);
+    Owned<GifEncoderState> state(TryNew<GifEncoderState>());
+    if (!state) return give_up(ENC_ERR_NO_MEMORY);
+    state->CodeTable = _InitHashTable();
+    if (!state->CodeTable) return give_up(ENC_ERR_NO_MEMORY);
+
+    // POSIX has no text mode to switch off: every handle is binary.
+    std::FILE *stream = ::fdopen(handle, "wb");
+    if (!stream) return give_up(ENC_ERR_OPEN);
+    state->Stream.reset(stream); // from here on, closing the stream closes the handle
+    std::setvbuf(stream, reinterpret_cast<char *>(state->StreamBuffer), _IOFBF,
+                 sizeof state->StreamBuffer);
+    state->Handle = static_cast<int16_t>(handle);
+    state->StateFlags = ENC_STATE_WRITING;
+
+    if (!Write(*state, g_signature, std::strlen(g_signature))) {
+        _GifError = ENC_ERR_WRITE;
+        return nullptr; // the state's stream closes the handle
+    }
+    info->Private = state.release();
+    _GifError = 0;
+    return info.release();
+}
+
+} // namespace
+
+// ------------------------------------------------------------ entry points
+
+extern "C" GifFileInfo *EGifOpenFileName(const char *FileName, int16_t TestExistance) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (TestExistance ? O_EXCL : O_TRUNC);
+    const int handle = FileName ? ::open(FileName, flags, 0666) : -1;
+    if (handle < 0) {
+        _GifError = ENC_ERR_OPEN;
+        return nullptr;
+    }
+    return OpenOnHandle(handle);
+}
+
+extern "C" GifFileInfo *EGifOpenFileHandle(int16_t FileHandle) { return OpenOnHandle(FileHandle); }
+
+extern "C" void EGifSetGifVersion(const char *Version) {
+    if (!Version) return;
+    std::strncpy(g_signature + 3, Version, 3); // a short version shortens the signature
+}
+
+extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
+                                     int16_t ColorRes, int16_t BackGround, int16_t BitsPerPixel,
+                                     const GifColorEntry *ColorMap) {
+    if (StateFlagsOf(GifFile) & ENC_STATE_SCREEN_SET) return Fail(ENC_ERR_SCREEN_SET);
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state) return 0;
+    // Values the descriptor's fields cannot carry are refused before
+    // anything is stored or written.
+    if (!ValidDimension(Width) || !ValidDimension(Height) || !ValidBits(ColorRes) ||
+        !ValidBits(BitsPerPixel))
+        return Fail(ENC_ERR_WRITE);
+    GifColorMapCopy copy;
+    if (ColorMap && !(copy = CopyColorMap(ColorMap, BitsPerPixel))) return Fail(ENC_ERR_NO_MEMORY);
+
+    GifFile->ScreenWidth = Width;
+    GifFile->ScreenHeight = Height;
+    GifFile->ColorResolution = ColorRes;
+    GifFile->ScreenBitsPerPixel = BitsPerPixel;
+    GifFile->BackgroundColor = BackGround;
+    if (copy) {
+        state->ScreenMapCopy = std::move(copy);
+        GifFile->ScreenColorMap = state->ScreenMapCopy.get();
+    }
+
+    EGifWriteWord(*state, Width);
+    EGifWriteWord(*state, Height);
+    const unsigned char fields[3] = {
+        static_cast<unsigned char>((ColorMap ? kMapPresent : 0) | ((ColorRes - 1) << 4) |
+                                   (BitsPerPixel - 1)),
+        static_cast<unsigned char>(BackGround & 0xFF),
+        0, // pixel aspect ratio
+    };
+    Write(*state, fields, sizeof fields);
+    if (ColorMap && !WriteColorMap(*state, ColorMap, BitsPerPixel)) return Fail(ENC_ERR_WRITE);
+
+    state->StateFlags |= ENC_STATE_SCREEN_SET;
+    return 1;
+}
+
+extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top, int32_t Width,
+                                    int32_t Height, int16_t Interlace, int16_t BitsPerPixel,
+                                    const GifColorEntry *ColorMap) {
+    constexpr uint16_t kWritingImage = ENC_STATE_WRITING | ENC_STATE_IMAGE_SET;
+    if ((StateFlagsOf(GifFile) & kWritingImage) == kWritingImage &&
+        static_cast<GifEncoderState *>(GifFile->Private)->PixelsLeft < 0)
+        return Fail(ENC_ERR_IMAGE_ACTIVE);
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state) return 0;
+    if (!ValidDimension(Left) || !ValidDimension(Top) || !ValidDimension(Width) ||
+        !ValidDimension(Height) || !ValidBits(BitsPerPixel))
+        return Fail(ENC_ERR_WRITE);
+    GifColorMapCopy copy;
+    if (ColorMap && !(copy = CopyColorMap(ColorMap, BitsPerPixel))) return Fail(ENC_ERR_NO_MEMORY);
+
+    GifFile->ImageLeft = Left;
+    GifFile->ImageTop = Top;
+    GifFile->ImageWidth = Width;
+    GifFile->ImageHeight = Height;
+    GifFile->ImageBitsPerPixel = BitsPerPixel;
+    GifFile->ImageInterlace = Interlace;
+    if (copy) {
+        state->ImageMapCopy = std::move(copy); // releases the previous copy
+        GifFile->ImageColorMap = state->ImageMapCopy.get();
+    }
+    // Whatever the previous image still lacked, no pixel goes to it any more.
+    state->PixelsLeft = 0;
+
+    WriteByte(*state, kImageIntroducer);
+    EGifWriteWord(*state, Left);
+    EGifWriteWord(*state, Top);
+    EGifWriteWord(*state, Width);
+    EGifWriteWord(*state, Height);
+    WriteByte(*state, static_cast<unsigned char>((ColorMap ? kMapPresent : 0) |
+                                                 (Interlace ? kInterlacedFlag : 0) |
+                                                 (BitsPerPixel - 1)));
+    if (ColorMap && !WriteColorMap(*state, ColorMap, BitsPerPixel)) return Fail(ENC_ERR_WRITE);
+    if (!GifFile->ScreenColorMap && !GifFile->ImageColorMap) return Fail(ENC_ERR_NO_COLORMAP);
+
+    state->StateFlags |= ENC_STATE_IMAGE_SET;
+    state->PixelsLeft = int64_t{Width} * Height;
+    EGifStartImageData(*GifFile, *state);
+    return 1;
+}
+
+extern "C" int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen) {
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state) return 0;
+    const int32_t count = LineLen == 0 ? GifFile->ImageWidth : LineLen;
+    if (!TakePixels(*state, count)) return 0;
+    if (count == 0) return 1; // an image zero pixels wide
+    const unsigned char mask = PixelMasks[static_cast<std::size_t>(state->MinCodeSize)];
+    if (mask != 0xFF)
+        for (int32_t i = 0; i < count; ++i) Line[i] &= mask;
+    return EGifEncodePixels(*state, Line, static_cast<std::size_t>(count));
+}
+
+extern "C" int16_t EGifPutPixel(GifFileInfo *GifFile, unsigned char Pixel) {
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state || !TakePixels(*state, 1)) return 0;
+    const unsigned char masked = Pixel & PixelMasks[static_cast<std::size_t>(state->MinCodeSize)];
+    return EGifEncodePixels(*state, &masked, 1);
+}
+
+extern "C" int16_t EGifPutComment(GifFileInfo *GifFile, const char *Comment) {
+    const std::size_t length = Comment ? std::strlen(Comment) : 0;
+    if (length > INT32_MAX) return Fail(ENC_ERR_WRITE);
+    return EGifPutExtension(GifFile, kCommentCode, static_cast<int32_t>(length), Comment);
+}
+
+// The data go out in sub-blocks of at most 255 bytes (none at all for no
+// data), then the zero-length sub-block; so every length gives a valid
+// extension. The results of these writes are not examined: a failing device
+// shows at the next examined write or at the close.
+extern "C" int16_t EGifPutExtension(GifFileInfo *GifFile, int16_t ExtCode, int32_t ExtLen,
+                                    const void *Extension) {
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state) return 0;
+    if (ExtLen < 0 || (ExtLen > 0 && !Extension)) return Fail(ENC_ERR_WRITE);
+    const auto *data = static_cast<const unsigned char *>(Extension);
+    int32_t left = ExtLen;
+    const int32_t first = left < kSubBlockMax ? left : kSubBlockMax;
+    const unsigned char head[3] = {kExtensionIntroducer, static_cast<unsigned char>(ExtCode & 0xFF),
+                                   static_cast<unsigned char>(first)};
+    Write(*state, head, first > 0 ? 3 : 2);
+    for (int32_t length = first; length > 0;) {
+        Write(*state, data, static_cast<std::size_t>(length));
+        data += length;
+        left -= length;
+        length = left < kSubBlockMax ? left : kSubBlockMax;
+        if (length > 0) WriteByte(*state, static_cast<unsigned char>(length));
+    }
+    WriteByte(*state, 0);
+    return 1;
+}
+
+extern "C" int16_t EGifPutCode(GifFileInfo *GifFile, int16_t CodeSize,
+                               const unsigned char *CodeBlock) {
+    (void)CodeSize; // the code-size byte went out with the image descriptor
+    if (!WriterOf(GifFile)) return 0;
+    return EGifPutCodeNext(GifFile, CodeBlock);
+}
+
+extern "C" int16_t EGifPutCodeNext(GifFileInfo *GifFile, const unsigned char *CodeBlock) {
+    GifEncoderState *state = WriterOf(GifFile);
+    if (!state) return 0;
+    if (CodeBlock) {
+        if (!Write(*state, CodeBlock, std::size_t{CodeBlock[0]} + 1)) return Fail(ENC_ERR_WRITE);
+    } else {
+        if (!WriteByte(*state, 0)) return Fail(ENC_ERR_WRITE);
+        state->PixelsLeft = 0;
+    }
+    return 1;
+}
+
+extern "C" int16_t EGifCloseFile(GifFileInfo *GifFile) {
+    if (!GifFile) return 0;
+    GifEncoderState *writer = WriterOf(GifFile);
+    if (!writer) return 0;
+    Owned<GifFileInfo> info(GifFile);
+    Owned<GifEncoderState> state(writer);
+    WriteByte(*state, kTrailer);
+
+    // A write that failed unexamined earlier (descriptor fields, extensions,
+    // the trailer) is reported here at the latest.
+    std::FILE *stream = state->Stream.release();
+    const bool earlier_failure = std::ferror(stream) != 0;
+    const bool closed = std::fclose(stream) == 0;
+    state.reset();
+    info.reset();
+    if (earlier_failure || !closed) return Fail(ENC_ERR_CLOSE);
+    return 1;
+}
