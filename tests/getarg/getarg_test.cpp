@@ -61,6 +61,29 @@ std::string ExpectedError(int16_t code, const std::string &kept) {
     return std::string("Error in command line parsing - ") + kTexts[code] + " - '" + kept + "'.\n";
 }
 
+// One command line of a table: the words after the program's name, the
+// code and kept word expected, and every result expected.
+template <class Results> struct CommandLineCase {
+    std::vector<std::string> words;
+    int16_t code;
+    const char *kept;
+    Results results;
+};
+
+// Parses each line into fresh Results (whose Parse passes its places).
+template <class Results, std::size_t N>
+void CheckCommandLines(const char *program, const CommandLineCase<Results> (&cases)[N]) {
+    for (const CommandLineCase<Results> &c : cases) {
+        Argv args(program, c.words);
+        Results r;
+        const int16_t code = r.Parse(args);
+        const std::string line = testing::PrintToString(c.words);
+        EXPECT_EQ(code, c.code) << line;
+        EXPECT_EQ(r, c.results) << line;
+        EXPECT_EQ(code == ARG_OK ? "" : ErrorLine(code), ExpectedError(c.code, c.kept)) << line;
+    }
+}
+
 // ------------------------------------------------------------- Monovue
 
 constexpr char kMonovue[] =
@@ -73,6 +96,15 @@ struct MonovueResults {
             threshold = -9, mapping_given = -9, mapping = -9, invert = -9, no_beep = -9, help = -9, files = -9;
     int first_file = -1; // index in argv of the first free word
     bool operator==(const MonovueResults &) const = default;
+
+    int16_t Parse(Argv &args) {
+        char **first = nullptr;
+        const int16_t code = GAGetArgs(args.argc(), args.argv(), kMonovue, &quiet, &dither_given, &dither,
+                                       &zoom_given, &zoom, &threshold_given, &threshold, &mapping_given, &mapping,
+                                       &invert, &no_beep, &help, &files, &first);
+        first_file = args.IndexOf(first);
+        return code;
+    }
 };
 
 std::ostream &operator<<(std::ostream &os, const MonovueResults &r) {
@@ -82,15 +114,8 @@ std::ostream &operator<<(std::ostream &os, const MonovueResults &r) {
               << r.files << " from " << r.first_file << '}';
 }
 
-struct MonovueCase {
-    std::vector<std::string> words;
-    int16_t code;
-    const char *kept;
-    MonovueResults results;
-};
-
 TEST(GetArgs, MonovueCommandLines) {
-    const MonovueCase cases[] = {
+    const CommandLineCase<MonovueResults> cases[] = {
         // Nothing given: only the free words are written.
         {{}, ARG_OK, "", {.files = 0, .first_file = 1}},
         {{"-q", "a.gif"}, ARG_OK, "", {.quiet = 1, .files = 1, .first_file = 2}},
@@ -134,19 +159,7 @@ TEST(GetArgs, MonovueCommandLines) {
         // A parameter missing at the end of the line.
         {{"-q", "-m"}, ARG_ERR_BAD_NUMBER, "-m", {.quiet = 1, .mapping_given = 1}},
     };
-    for (const MonovueCase &c : cases) {
-        Argv args("Monovue", c.words);
-        MonovueResults r;
-        char **first_file = nullptr;
-        const int16_t code = GAGetArgs(args.argc(), args.argv(), kMonovue, &r.quiet, &r.dither_given, &r.dither,
-                                       &r.zoom_given, &r.zoom, &r.threshold_given, &r.threshold, &r.mapping_given,
-                                       &r.mapping, &r.invert, &r.no_beep, &r.help, &r.files, &first_file);
-        r.first_file = args.IndexOf(first_file);
-        const std::string line = testing::PrintToString(c.words);
-        EXPECT_EQ(code, c.code) << line;
-        EXPECT_EQ(r, c.results) << line;
-        EXPECT_EQ(code == ARG_OK ? "" : ErrorLine(code), ExpectedError(c.code, c.kept)) << line;
-    }
+    CheckCommandLines("Monovue", cases);
 }
 
 // ------------------------------------------------------------- Multivue
@@ -162,6 +175,18 @@ struct MultivueResults {
     int16_t zoom_given = -9, zoom = 1, no_beep = -9, help = -9, files = -9;
     int first_file = -1;
     bool operator==(const MultivueResults &) const = default;
+
+    int16_t Parse(Argv &args) {
+        char default_directory[] = "(default)", no_user[] = "(none)";
+        char *directory_text = default_directory, *user_text = no_user, **first = nullptr;
+        const int16_t code = GAGetArgs(args.argc(), args.argv(), kMultivue, &quiet, &directory_given,
+                                       &directory_text, &user_given, &user_text, &zoom_given, &zoom, &no_beep,
+                                       &help, &files, &first);
+        directory = directory_text;
+        user = user_text;
+        first_file = args.IndexOf(first);
+        return code;
+    }
 };
 
 std::ostream &operator<<(std::ostream &os, const MultivueResults &r) {
@@ -170,15 +195,8 @@ std::ostream &operator<<(std::ostream &os, const MultivueResults &r) {
               << r.help << ", files " << r.files << " from " << r.first_file << '}';
 }
 
-struct MultivueCase {
-    std::vector<std::string> words;
-    int16_t code;
-    const char *kept;
-    MultivueResults results;
-};
-
 TEST(GetArgs, MultivueCommandLines) {
-    const MultivueCase cases[] = {
+    const CommandLineCase<MultivueResults> cases[] = {
         {{}, ARG_OK, "", {.files = 0, .first_file = 1}},
         {{"-d", "C:\\BGI", "-u", "drivers/svga.3", "-z", "2", "-b", "-h", "-q", "pic.gif"},
          ARG_OK,
@@ -198,23 +216,7 @@ TEST(GetArgs, MultivueCommandLines) {
         {{"-m", "1"}, ARG_ERR_UNDEFINED_OPTION, "-m", {}},
         {{"x.gif", "-b"}, ARG_ERR_EXPECTED_OPTION, "x.gif", {}},
     };
-    for (const MultivueCase &c : cases) {
-        Argv args("Multivue", c.words);
-        MultivueResults r;
-        char default_directory[] = "(default)", no_user[] = "(none)";
-        char *directory = default_directory, *user = no_user;
-        char **first_file = nullptr;
-        const int16_t code = GAGetArgs(args.argc(), args.argv(), kMultivue, &r.quiet, &r.directory_given,
-                                       &directory, &r.user_given, &user, &r.zoom_given, &r.zoom, &r.no_beep,
-                                       &r.help, &r.files, &first_file);
-        r.directory = directory;
-        r.user = user;
-        r.first_file = args.IndexOf(first_file);
-        const std::string line = testing::PrintToString(c.words);
-        EXPECT_EQ(code, c.code) << line;
-        EXPECT_EQ(r, c.results) << line;
-        EXPECT_EQ(code == ARG_OK ? "" : ErrorLine(code), ExpectedError(c.code, c.kept)) << line;
-    }
+    CheckCommandLines("Multivue", cases);
 }
 
 TEST(GetArgs, TextsAndFreeWordsReferToTheArgumentWords) {
