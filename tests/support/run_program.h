@@ -64,18 +64,18 @@ inline std::string ReadFile(const std::string &path) {
 }
 
 struct RunOptions {
-    std::string program;
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env;  // added to (or replacing) the defaults
-    std::string display;                     // PIXKIT_DISPLAY; required
-    std::string stdin_file;                  // empty: /dev/null
-    std::string cwd;                         // empty: inherited
+    std::string program{};
+    std::vector<std::string> args{};
+    std::map<std::string, std::string> env{};  // added to (or replacing) the defaults
+    std::string display{};                     // PIXKIT_DISPLAY; required
+    std::string stdin_file{};                  // empty: /dev/null
+    std::string cwd{};                         // empty: inherited
 };
 
 struct RunResult {
-    int status = -1;        // exit status, or 128 + signal number
-    std::string err;        // everything written to standard error
-    std::string out;        // everything written to standard output
+    int status = -1;          // exit status, or 128 + signal number
+    std::string err{};        // everything written to standard error
+    std::string out{};        // everything written to standard output
 };
 
 inline RunResult RunProgram(const RunOptions &opt) {
@@ -110,8 +110,7 @@ inline RunResult RunProgram(const RunOptions &opt) {
                                      O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Run in the requested folder through a small shell-free trick: chdir is
-    // not a spawn action before glibc 2.29's extension, so use it when asked.
+    // Run in the requested folder (glibc's spawn extension).
     if (!opt.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, opt.cwd.c_str());
 
     pid_t pid = 0;

@@ -23,18 +23,18 @@ namespace pixkit::test {
 struct TestImage {
     int32_t left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
-    int16_t bits = 0;                      // local map size exponent; 0: no local map
-    std::vector<GifColorEntry> palette;    // the local map (1 << bits entries)
-    std::vector<unsigned char> pixels;     // width * height, display row order
+    int16_t bits = 0;                        // local map size exponent; 0: no local map
+    std::vector<GifColorEntry> palette{};    // the local map (1 << bits entries)
+    std::vector<unsigned char> pixels{};     // width * height, display row order
 };
 
 struct TestGif {
     int32_t width = 0, height = 0;
     int16_t bits = 1;                      // global map size exponent
     int16_t background = 0;
-    std::vector<GifColorEntry> palette;    // the global map; empty: none
-    std::vector<TestImage> images;
-    std::vector<std::string> comments;     // written before the first image
+    std::vector<GifColorEntry> palette{};    // the global map; empty: none
+    std::vector<TestImage> images{};
+    std::vector<std::string> comments{};     // written before the first image
 };
 
 // The rows of an image of `height` rows in the order they are stored when
