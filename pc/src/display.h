@@ -1,0 +1,123 @@
+// The shared display: the adapter's memories and state in one file that
+// every program of the virtual PC maps, so that one screen outlives the
+// program that drew it.
+//
+// Layout of the file (all fields native-endian; one machine):
+//   DisplayHeader                    magic, version, size of the whole file
+//   AdapterState                     mode, geometry, palette, text cursor
+//   hercules[65536]                  page 0 then page 1, interleaved rows
+//   text[25][80]                     character and attribute per cell
+//   linear[kLinearBytes]             one byte per pixel, row after row
+//
+// Writers store straight into the mapping: no system call and no lock. The
+// file is locked (flock) only while it is checked and initialised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc {
+
+inline constexpr int kMaxWidth = 1600;  // largest mode a driver may declare
+inline constexpr int kMaxHeight = 1200;
+inline constexpr std::size_t kLinearBytes = std::size_t{kMaxWidth} * kMaxHeight;
+inline constexpr std::size_t kHerculesBytes = 65536;
+inline constexpr std::size_t kHerculesPageBytes = 32768;
+inline constexpr int kHerculesWidth = 720;
+inline constexpr int kHerculesHeight = 348;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+// Byte offset of Hercules row y (0..347 shown; up to 363 in the page).
+constexpr std::size_t HerculesRowOffset(int y) {
+    return static_cast<std::size_t>(y % 4) * 8192 + static_cast<std::size_t>(y / 4) * 90;
+}
+
+enum class Memory : uint32_t { None = 0, Hercules = 1, Linear = 2 };
+
+struct DisplayHeader {
+    char magic[8];     // "PIXKITDS"
+    uint32_t version;  // kDisplayVersion
+    uint32_t size;     // sizeof(DisplayMemory)
+};
+
+struct TextCell {
+    uint8_t character;
+    uint8_t attribute;
+};
+
+struct AdapterState {
+    uint32_t graphics;   // 1 while in graphics mode
+    // The current graphics mode, or the last one in text mode; driver 0 and
+    // Memory::None before any.
+    int32_t driver;
+    int32_t mode;
+    int32_t width;
+    int32_t height;
+    int32_t colors;
+    Memory memory;
+    uint32_t changes;    // bumped at every mode change
+    uint8_t palette[256][3]; // 6-bit red, green, blue
+    uint8_t text_mode;   // C80, ...
+    uint8_t cursor_x;    // 0..79
+    uint8_t cursor_y;    // 0..24
+    uint8_t reserved;
+};
+
+struct DisplayMemory {
+    DisplayHeader header;
+    AdapterState state;
+    alignas(64) uint8_t hercules[kHerculesBytes];
+    TextCell text[kTextRows][kTextColumns];
+    alignas(64) uint8_t linear[kLinearBytes];
+};
+
+inline constexpr uint32_t kDisplayVersion = 1;
+
+// The adapter's graphics geometry if the state holds a consistent one
+// (a damaged or foreign file cannot make a reader leave the buffers).
+struct Geometry {
+    Memory memory = Memory::None;
+    int width = 0;
+    int height = 0;
+    int colors = 0;
+};
+Geometry CheckedGeometry(const AdapterState &state);
+
+// Puts a fresh state into *display: text mode, blank text screen, no
+// graphics mode yet, both graphics memories zero, default palette.
+void InitialiseDisplay(DisplayMemory *display);
+
+// The mapping of one shared display file, for the life of the object.
+class SharedDisplay {
+public:
+    // Opens (creating it and its directory if needed) and maps the file;
+    // on failure returns nullptr and says why in *why. With
+    // `own_directory` (the default locations) the directory must be the
+    // user's own, not a symbolic link, and is kept at mode 0700; otherwise
+    // a missing directory is created at mode 0700.
+    static std::unique_ptr<SharedDisplay> Open(const std::string &path, bool own_directory,
+                                               std::string *why);
+
+    ~SharedDisplay();
+    SharedDisplay(const SharedDisplay &) = delete;
+    SharedDisplay &operator=(const SharedDisplay &) = delete;
+
+    DisplayMemory &memory() { return *memory_; }
+    const std::string &path() const { return path_; }
+    // True when the file had to be initialised on opening.
+    bool initialised() const { return initialised_; }
+
+private:
+    SharedDisplay() = default;
+    DisplayMemory *memory_ = nullptr; // the mapping, unmapped by the destructor
+    std::string path_;
+    bool initialised_ = false;
+};
+
+// The standard palettes, 6-bit per component.
+void DefaultPalette(uint8_t (*palette)[3], int colors);
+
+} // namespace pc

@@ -1,0 +1,97 @@
+#include "machine.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "setup_failure.h"
+
+namespace pc {
+
+std::unique_ptr<Machine> Machine::current_;
+
+namespace {
+constexpr auto kRefreshInterval = std::chrono::milliseconds(16); // about 60 a second
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGTERM};
+} // namespace
+
+Machine::Machine(Config config, std::unique_ptr<SharedDisplay> display, std::unique_ptr<Monitor> monitor)
+    : config_(std::move(config)), display_(std::move(display)), monitor_(std::move(monitor)),
+      kernel_(display_->memory(), config_.adapter), keyboard_(config_.keys, *monitor_),
+      speaker_(config_.tones_path, config_.sound, *monitor_), heap_(config_.memory) {}
+
+Machine::~Machine() = default;
+
+std::unique_ptr<Machine> Machine::Create(std::unique_ptr<Monitor> monitor) {
+    Config config = ReadConfig();
+    std::string why;
+    auto display = SharedDisplay::Open(config.display_path, DisplayPathIsDefault(), &why);
+    if (!display) SetupFailure("PIXKIT_DISPLAY: " + why);
+    if (!monitor) monitor = OpenMonitor(config);
+    return std::unique_ptr<Machine>(new Machine(std::move(config), std::move(display), std::move(monitor)));
+}
+
+Machine &Machine::Get() {
+    if (!current_) {
+        current_ = Create(nullptr);
+        current_->InstallExitPath();
+    }
+    return *current_;
+}
+
+void Machine::Reset(std::unique_ptr<Monitor> monitor) {
+    if (current_) {
+        current_->Finish();
+        current_.reset();
+    }
+    if (monitor) {
+        current_ = Create(std::move(monitor));
+        current_->InstallExitPath();
+    }
+}
+
+void Machine::Refresh(Cause cause) {
+    if (!monitor_->Shows()) return;
+    auto now = std::chrono::steady_clock::now();
+    bool forced = cause == Cause::ModeChange || cause == Cause::Exit;
+    if (!forced && now - last_refresh_ < kRefreshInterval) return;
+    last_refresh_ = now;
+    monitor_->Present(display());
+}
+
+void Machine::Finish() {
+    speaker_.Stop();
+    Refresh(Cause::Exit);
+    monitor_->Restore();
+}
+
+void Machine::AtExit() {
+    if (Machine *machine = IfRunning()) machine->Finish();
+}
+
+void Machine::OnFatalSignal(int signal) {
+    if (Machine *machine = IfRunning()) machine->monitor_->Restore();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Machine::InstallExitPath() {
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+        std::atexit(&Machine::AtExit);
+        at_exit_registered = true;
+    }
+    if (!monitor_->Shows()) return; // nothing to give back
+    for (int signal : kFatalSignals) {
+        struct sigaction action{};
+        action.sa_handler = &Machine::OnFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+namespace testing {
+void ResetMachine(std::unique_ptr<Monitor> monitor) { Machine::Reset(std::move(monitor)); }
+} // namespace testing
+
+} // namespace pc

@@ -1,0 +1,75 @@
+// The speaker, the machine's clock and the tone log (PIXKIT_TONES).
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "machine.h"
+#include "pc/speaker.h"
+#include "setup_failure.h"
+
+namespace pc {
+
+Speaker::Speaker(const std::string &log_path, bool sound, Monitor &monitor) : sound_(sound), monitor_(monitor) {
+    if (log_path.empty()) return;
+    log_fd_ = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log_fd_ < 0) SetupFailure("PIXKIT_TONES: cannot open " + log_path + ": " + std::strerror(errno));
+}
+
+Speaker::~Speaker() {
+    if (log_fd_ >= 0) ::close(log_fd_);
+}
+
+void Speaker::Start(unsigned hertz) {
+    Stop();
+    if (hertz == 0) return;
+    hertz_ = hertz;
+    started_ms_ = now_ms_;
+    if (sound_) monitor_.StartTone(hertz);
+}
+
+void Speaker::Stop() {
+    if (hertz_ == 0) return;
+    if (sound_) monitor_.StopTone();
+    if (log_fd_ >= 0) {
+        char line[64];
+        int length = std::snprintf(line, sizeof line, "%u %llu\n", hertz_,
+                                   static_cast<unsigned long long>(now_ms_ - started_ms_));
+        // One write per line with O_APPEND: lines of programs sharing a log
+        // do not mix.
+        if (length > 0 && ::write(log_fd_, line, static_cast<std::size_t>(length)) < 0) {
+            // The log is for tests and people; a failed write loses a line only.
+        }
+    }
+    hertz_ = 0;
+}
+
+} // namespace pc
+
+extern "C" {
+
+void sound(unsigned frequency) { pc::Machine::Get().speaker().Start(frequency); }
+
+void nosound(void) { pc::Machine::Get().speaker().Stop(); }
+
+void delay(unsigned milliseconds) {
+    pc::Machine &machine = pc::Machine::Get();
+    machine.Refresh(pc::Machine::Cause::Delay);
+    if (machine.monitor().Shows()) {
+        // Real time, in slices, so the monitor stays current.
+        unsigned left = milliseconds;
+        while (left > 0) {
+            unsigned slice = left < 10 ? left : 10;
+            timespec pause{0, static_cast<long>(slice) * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            left -= slice;
+            machine.Refresh(pc::Machine::Cause::Delay);
+        }
+    }
+    machine.speaker().Advance(milliseconds);
+}
+
+} // extern "C"
