@@ -1,0 +1,81 @@
+// gifinfo: prints the records of a GIF file (or of standard input) as the
+// decoder reads them: the screen, each image with a checksum of its pixels,
+// each extension with its sub-blocks.
+#include <pixkit/gif.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int Fail() {
+    PrintGifError();
+    return 1;
+}
+
+void PrintMap(const char *what, const GifColorEntry *map, int bits) {
+    if (!map) {
+        std::printf("  %s colour map: none\n", what);
+        return;
+    }
+    const int entries = 1 << bits;
+    std::printf("  %s colour map: %d entries, first #%02X%02X%02X\n", what, entries, map[0].Red,
+                map[0].Green, map[0].Blue);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "-h") == 0)) {
+        std::fprintf(stderr, "usage: gifinfo [FILE.gif]   (standard input without a file)\n");
+        return 2;
+    }
+    GifFileInfo *gif = argc == 2 ? DGifOpenFileName(argv[1]) : DGifOpenFileHandle(0);
+    if (!gif) return Fail();
+
+    std::printf("screen %dx%d, colour resolution %d, background %d\n", gif->ScreenWidth,
+                gif->ScreenHeight, gif->ColorResolution, gif->BackgroundColor);
+    PrintMap("global", gif->ScreenColorMap, gif->ScreenBitsPerPixel);
+
+    std::vector<unsigned char> row;
+    int images = 0;
+    for (;;) {
+        GifRecordKind kind = RECORD_UNDEFINED;
+        if (!DGifGetRecordType(gif, &kind)) return Fail();
+        if (kind == RECORD_TERMINATE) break;
+        if (kind == RECORD_IMAGE_DESC) {
+            if (!DGifGetImageDesc(gif)) return Fail();
+            ++images;
+            std::printf("image %d at (%d, %d) [%dx%d]%s\n", images, gif->ImageLeft, gif->ImageTop,
+                        gif->ImageWidth, gif->ImageHeight, gif->ImageInterlace ? " interlaced" : "");
+            PrintMap("local", gif->ImageColorMap, gif->ImageBitsPerPixel);
+            row.assign(static_cast<size_t>(gif->ImageWidth) + 1, 0);
+            unsigned long sum = 0;
+            // An empty image still has its data sub-blocks: one request of no
+            // pixels skips them.
+            if (gif->ImageWidth == 0 || gif->ImageHeight == 0) {
+                if (!DGifGetLine(gif, row.data(), 0)) return Fail();
+            }
+            for (int32_t y = 0; y < gif->ImageHeight && gif->ImageWidth > 0; ++y) {
+                if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) return Fail();
+                for (int32_t x = 0; x < gif->ImageWidth; ++x) sum = sum * 31 + row[x];
+            }
+            std::printf("  pixels decoded, checksum %08lx\n", sum & 0xFFFFFFFFUL);
+        } else if (kind == RECORD_EXTENSION) {
+            int16_t code = 0;
+            unsigned char *block = nullptr;
+            if (!DGifGetExtension(gif, &code, &block)) return Fail();
+            int blocks = 0, bytes = 0;
+            while (block) {
+                ++blocks;
+                bytes += block[0];
+                if (!DGifGetExtensionNext(gif, &block)) return Fail();
+            }
+            std::printf("extension 0x%02X: %d sub-blocks, %d bytes\n", code, blocks, bytes);
+        }
+    }
+    std::printf("trailer after %d image(s)\n", images);
+    if (!DGifCloseFile(gif)) return Fail();
+    return 0;
+}
