@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Writes the benchmark pictures into a folder, always the same bytes.
+
+  make_inputs.py OUTDIR
+
+decode_720x350_2c.gif     two-colour dithered picture (Hercules-sized)
+decode_640x480_16c.gif    sixteen-colour picture
+decode_1mp_256c.gif       256-colour photo-like pictures of 1, 2 and 4
+decode_2mp_256c.gif         megapixels, dithered as photographs are
+decode_4mp_256c.gif
+decode_640x480_256c_interlaced.gif
+
+The pictures are built from seeded noise blown up into smooth shapes, with
+finer detail and grain on top, then reduced to their palettes by Pillow.
+Pillow writes every GIF with LZW code size 8; the two- and sixteen-colour
+pictures are written here instead, with the code sizes 2 and 4 that their
+palettes call for, as GIF encoders of the time wrote them.
+"""
+import os
+import random
+import sys
+
+from PIL import Image, ImageDraw, ImageFilter
+
+
+def noise(size, seed):
+    rng = random.Random(seed)
+    return Image.frombytes("RGB", size, rng.randbytes(size[0] * size[1] * 3))
+
+
+def photo_like(width, height, seed):
+    """Smooth colour fields, mid-size detail and grain: a stand-in photograph."""
+    base = noise((max(2, width // 96), max(2, height // 96)), seed).resize((width, height), Image.BICUBIC)
+    detail = noise((max(2, width // 12), max(2, height // 12)), seed + 1).resize((width, height), Image.BICUBIC)
+    grain = noise((width, height), seed + 2).filter(ImageFilter.GaussianBlur(0.6))
+    picture = Image.blend(base, detail, 0.25)
+    picture = Image.blend(picture, grain, 0.08)
+    return picture
+
+
+def drawing(width, height, seed):
+    """Shapes over a gradient: a drawn picture with large flat areas."""
+    rng = random.Random(seed)
+    picture = Image.linear_gradient("L").resize((width, height)).convert("RGB")
+    draw = ImageDraw.Draw(picture)
+    for _ in range(40):
+        x, y = rng.randrange(width), rng.randrange(height)
+        r = rng.randrange(10, max(11, width // 5))
+        colour = tuple(rng.randrange(256) for _ in range(3))
+        if rng.random() < 0.5:
+            draw.ellipse((x - r, y - r, x + r, y + r), fill=colour)
+        else:
+            draw.rectangle((x - r, y - r // 2, x + r, y + r // 2), fill=colour)
+    return picture
+
+
+def with_colours(picture, colours):
+    """The paletted picture with exactly `colours` palette entries, so that
+    the GIF carries the matching table size and LZW code size."""
+    palette = picture.getpalette()[: 3 * colours]
+    palette += [0] * (3 * colours - len(palette))
+    picture.putpalette(palette)
+    return picture
+
+
+def write_gif(picture, path):
+    """A plain GIF87a writer: one image, code size from the palette, a clear
+    code at the start and whenever the table is full."""
+    width, height = picture.size
+    palette = picture.getpalette()
+    colours = len(palette) // 3
+    bits = max(1, (colours - 1).bit_length())
+    size = max(2, bits)
+    clear, end = 1 << size, (1 << size) + 1
+    out = bytearray(b"GIF87a")
+    out += width.to_bytes(2, "little") + height.to_bytes(2, "little")
+    out += bytes([0x80 | ((bits - 1) << 4) | (bits - 1), 0, 0])
+    out += bytes(palette[: 3 * (1 << bits)]).ljust(3 * (1 << bits), b"\0")
+    out += b"\x2c" + bytes(4) + width.to_bytes(2, "little") + height.to_bytes(2, "little") + b"\0"
+    out.append(size)
+
+    data = bytearray()
+    acc = nbits = 0
+    code_width, counter = size + 1, end + 1
+
+    def emit(code):
+        nonlocal acc, nbits, code_width, counter
+        acc |= code << nbits
+        nbits += code_width
+        while nbits >= 8:
+            data.append(acc & 0xFF)
+            acc >>= 8
+            nbits -= 8
+        # The width the reader expects: one more code counted per code read.
+        counter += 1
+        if counter > (1 << code_width) and code_width < 12:
+            code_width += 1
+        if code == clear:
+            code_width, counter = size + 1, end + 1
+
+    table, next_code = {}, end + 1
+    emit(clear)
+    pixels = picture.tobytes()
+    current = pixels[0]
+    for pixel in pixels[1:]:
+        key = (current, pixel)
+        if key in table:
+            current = table[key]
+            continue
+        emit(current)
+        table[key] = next_code
+        next_code += 1
+        if next_code == 4096:
+            emit(clear)
+            table, next_code = {}, end + 1
+        current = pixel
+    emit(current)
+    emit(end)
+    if nbits:
+        data.append(acc & 0xFF)
+    for at in range(0, len(data), 255):
+        block = data[at : at + 255]
+        out.append(len(block))
+        out += block
+    out += b"\0;"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def save(picture, path, interlace=False):
+    picture.save(path, "GIF", optimize=False, interlace=interlace)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    # Two colours: a grey picture dithered to black and white.
+    grey = Image.blend(drawing(720, 350, 1), photo_like(720, 350, 2), 0.5).convert("L")
+    two = grey.convert("1").convert("L").point(lambda v: 1 if v else 0).convert("P")
+    two.putpalette([0, 0, 0, 255, 255, 255])
+    write_gif(two, os.path.join(out, "decode_720x350_2c.gif"))
+    write_gif(with_colours(drawing(640, 480, 3).quantize(16), 16), os.path.join(out, "decode_640x480_16c.gif"))
+    for name, (w, h) in (("1mp", (1280, 800)), ("2mp", (1920, 1080)), ("4mp", (2560, 1600))):
+        save(with_colours(photo_like(w, h, 10 + w).quantize(256), 256), os.path.join(out, f"decode_{name}_256c.gif"))
+    save(with_colours(photo_like(640, 480, 20).quantize(256), 256), os.path.join(out, "decode_640x480_256c_interlaced.gif"),
+         interlace=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""Times Pillow's GIF decoder (Image.open(f).load(), colour indices out) on
+the benchmark files, and prints one JSON object: file stem -> pixels/second.
+
+  pillow_decode.py FOLDER [PREFIX] [SECONDS]
+
+Each file is decoded repeatedly from memory for about SECONDS (default 1);
+the figure is the best of five rounds.
+"""
+import io
+import json
+import os
+import sys
+import time
+
+from PIL import Image
+
+
+def decode(data):
+    with Image.open(io.BytesIO(data)) as image:
+        image.load()
+        return image.size[0] * image.size[1]
+
+
+def rate(data, seconds):
+    pixels = decode(data)
+    best = 0.0
+    for _ in range(5):
+        count, start = 0, time.perf_counter()
+        while True:
+            decode(data)
+            count += 1
+            elapsed = time.perf_counter() - start
+            if elapsed >= seconds / 5:
+                break
+        best = max(best, count * pixels / elapsed)
+    return best
+
+
+def main():
+    folder = sys.argv[1]
+    prefix = sys.argv[2] if len(sys.argv) > 2 else "decode_"
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
+    results = {}
+    for name in sorted(os.listdir(folder)):
+        if name.startswith(prefix) and name.endswith(".gif"):
+            with open(os.path.join(folder, name), "rb") as f:
+                results[name[:-4]] = rate(f.read(), seconds)
+    json.dump(results, sys.stdout)
+    print()
+
+
+if __name__ == "__main__":
+    main()
