@@ -1,0 +1,203 @@
+// monovue's main flow: the command line and the settings, reading the whole
+// GIF stream into the ScreenBuffer, then the display phase, and the exit
+// statuses.
+#include "monovue.h"
+
+#include <pixkit/getarg.h>
+#include <pixkit/gif.h>
+#include <pixkit/qprintf.h>
+#include <pixkit/viewkeys.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <pc/heap.h>
+#include <pc/runtime.h>
+
+#include "display.h"
+
+// The settings, at their defaults.
+int16_t DitherSize = 2;
+int16_t ZoomFactor = 1;
+int16_t ThresholdLevel = 5000;
+int16_t MappingMethod = MAP_BACKGROUND;
+int16_t InvertBW = 0;
+int16_t ImageCount = 0;
+const char *GifFileName = nullptr;
+int16_t BackgroundIndex = 0;
+ColorMapRef ActiveColorMap;
+
+namespace {
+
+constexpr const char *kProgramName = "Monovue";
+constexpr const char *kControl =
+    "Monovue q%- d%-DitherSize!d z%-ZoomFactor!d t%-BWThreshold!d m%-Mapping!d i%- b%- h%- GifFile!*s";
+
+// The interlaced row order of the GIF standard: the first row and the step
+// of each of the four passes.
+constexpr int32_t kInterlaceStart[4] = {0, 4, 2, 1};
+constexpr int32_t kInterlaceStep[4] = {8, 8, 4, 2};
+
+[[noreturn]] void LibraryFailure() {
+    PrintGifError();
+    std::exit(EXIT_LIBRARY);
+}
+
+void PrintBanner() {
+    std::fprintf(stderr, "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
+}
+
+// Decodes the rows of the image just described into the buffer at its
+// position. The image is known to lie within the buffer.
+void ReadImageRows(GifFileInfo *gif, const ScreenBuffer &screen) {
+    const int32_t left = gif->ImageLeft, top = gif->ImageTop;
+    const int32_t width = gif->ImageWidth, height = gif->ImageHeight;
+    auto read_row = [&](int32_t counter, int32_t y) {
+        GifQprintf("\b\b\b\b%-4d", static_cast<int>(counter));
+        if (DGifGetLine(gif, screen.Row(y) + left, width) == 0) LibraryFailure();
+    };
+    if (gif->ImageInterlace != 0) {
+        int32_t decoded = 0;
+        for (int pass = 0; pass < 4; ++pass)
+            for (int32_t y = top + kInterlaceStart[pass]; y < top + height; y += kInterlaceStep[pass])
+                read_row(decoded++, y);
+    } else {
+        for (int32_t i = 0; i < height; ++i) read_row(i, top + i);
+    }
+}
+
+// Reads every record up to the terminator into the buffer.
+void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
+    GifRecordKind kind = RECORD_UNDEFINED;
+    do {
+        if (DGifGetRecordType(gif, &kind) == 0) LibraryFailure();
+        switch (kind) {
+        case RECORD_IMAGE_DESC: {
+            if (DGifGetImageDesc(gif) == 0) LibraryFailure();
+            ++ImageCount;
+            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount,
+                       static_cast<int>(gif->ImageLeft), static_cast<int>(gif->ImageTop),
+                       static_cast<int>(gif->ImageWidth), static_cast<int>(gif->ImageHeight));
+            // The fields hold 0..65535; their sums are taken in 64 bits.
+            if (int64_t{gif->ImageLeft} + gif->ImageWidth > gif->ScreenWidth ||
+                int64_t{gif->ImageTop} + gif->ImageHeight > gif->ScreenHeight) {
+                std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted\n", ImageCount);
+                std::exit(EXIT_BEYOND_SCREEN);
+            }
+            ReadImageRows(gif, screen);
+            break;
+        }
+        case RECORD_EXTENSION: {
+            int16_t code = 0;
+            unsigned char *block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == 0) LibraryFailure();
+            while (block != nullptr)
+                if (DGifGetExtensionNext(gif, &block) == 0) LibraryFailure();
+            break;
+        }
+        default:
+            break;
+        }
+    } while (kind != RECORD_TERMINATE);
+}
+
+// The map for display: the local map the record holds after the last image,
+// else the global one, else none. Its entry count is the one its
+// bits-per-pixel field states (1 to 8 bits, so at most 256 entries).
+ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
+    auto entries = [](int16_t bits) { return int32_t{1} << (bits < 1 ? 1 : bits > 8 ? 8 : bits); };
+    if (gif->ImageColorMap != nullptr) return {gif->ImageColorMap, entries(gif->ImageBitsPerPixel)};
+    if (gif->ScreenColorMap != nullptr) return {gif->ScreenColorMap, entries(gif->ScreenBitsPerPixel)};
+    return {nullptr, entries(gif->ScreenBitsPerPixel)};
+}
+
+} // namespace
+
+void Abort(const char *message, int status) {
+    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
+    std::exit(status);
+}
+
+std::unique_ptr<ScreenBuffer> ScreenBuffer::Create(int32_t width, int32_t height, unsigned char fill) {
+    if (width <= 0 || height <= 0) return nullptr;
+    std::unique_ptr<ScreenBuffer> screen(new ScreenBuffer(width, height));
+    screen->rows_.reset(static_cast<unsigned char **>(pc_malloc(sizeof(unsigned char *) * std::size_t(height))));
+    if (!screen->rows_) return nullptr;
+    unsigned char **rows = screen->rows_.get();
+    for (int32_t y = 0; y < height; ++y) {
+        rows[y] = static_cast<unsigned char *>(pc_malloc(std::size_t(width)));
+        if (rows[y] == nullptr) return nullptr;
+        ++screen->allocated_;
+        if (y == 0)
+            std::memset(rows[0], fill, std::size_t(width));
+        else
+            std::memcpy(rows[y], rows[0], std::size_t(width));
+    }
+    return screen;
+}
+
+ScreenBuffer::~ScreenBuffer() {
+    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_.get()[y]);
+}
+
+int main(int argc, char **argv) {
+    int16_t dither_given = 0, zoom_given = 0, threshold_given = 0, mapping_given = 0, help = 0;
+    int16_t BWThreshold = 0, Mapping = 0;
+    int16_t file_count = 0;
+    char **files = nullptr;
+    const int16_t parsed =
+        GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dither_given, &DitherSize,
+                  &zoom_given, &ZoomFactor, &threshold_given, &BWThreshold, &mapping_given, &Mapping,
+                  &InvertBW, &NoBeep, &help, &file_count, &files);
+    if (parsed != ARG_OK || (file_count > 1 && help == 0)) {
+        if (parsed != ARG_OK)
+            GAPrintErrMsg(parsed);
+        else
+            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
+        GAPrintHowTo(kControl);
+        return EXIT_COMMAND_LINE;
+    }
+    if (help != 0) {
+        PrintBanner();
+        GAPrintHowTo(kControl);
+        return EXIT_NORMAL;
+    }
+
+    if (dither_given != 0 && (DitherSize > 4 || DitherSize < 2)) DitherSize = 4;
+    if (threshold_given != 0) {
+        if (BWThreshold > 100 || BWThreshold < 0) Abort("Threshold not in 0..100 percent.", EXIT_SETUP);
+        ThresholdLevel = static_cast<int16_t>(BWThreshold * 255);
+        if (ThresholdLevel == 0) ThresholdLevel = 1;
+    }
+    if (mapping_given != 0) MappingMethod = static_cast<int16_t>(Mapping % 3);
+    // The view divides by the zoom factor: one below 1 is refused.
+    if (ZoomFactor < 1) Abort("Zoom factor must be 1 or more.", EXIT_SETUP);
+
+    GifFileInfo *gif = nullptr;
+    if (file_count == 1) {
+        GifFileName = files[0];
+        gif = DGifOpenFileName(GifFileName);
+    } else {
+        GifFileName = "Stdin";
+        setmode(0, O_BINARY);
+        gif = DGifOpenFileHandle(0);
+    }
+    if (gif == nullptr) LibraryFailure();
+
+    const std::unique_ptr<ScreenBuffer> screen =
+        ScreenBuffer::Create(gif->ScreenWidth, gif->ScreenHeight, static_cast<unsigned char>(gif->BackgroundColor));
+    if (!screen) Abort("Failed to allocate memory required, aborted.", EXIT_SETUP);
+
+    ReadRecords(gif, *screen);
+
+    BackgroundIndex = gif->BackgroundColor;
+    ActiveColorMap = ChooseColorMap(gif);
+    Tone(500, 10);
+
+    DisplayScreen(*screen, gif);
+
+    if (DGifCloseFile(gif) == 0) LibraryFailure();
+    return EXIT_NORMAL;
+}
