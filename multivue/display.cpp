@@ -1,0 +1,135 @@
+// multivue: the view (pan, zoom, centring) and drawing the screen buffer.
+#include "multivue.h"
+
+#include <pc/graphics.h>
+#include <pc/heap.h>
+#include <pixkit/viewkeys.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace multivue {
+
+namespace {
+
+struct PcHeapDeleter {
+    void operator()(unsigned char *block) const { pc_free(block); }
+};
+using HeapBlock = std::unique_ptr<unsigned char[], PcHeapDeleter>;
+
+constexpr int kImageHeaderBytes = 4; // width - 1, height - 1, 16 bits each
+
+// One axis of the view: `size` picture pixels on a screen whose last pixel
+// is `last`. Keeps the picture centred when it fits, else moves `pan`.
+void PlaceAxis(int32_t &pan, int32_t &origin, int64_t size, int32_t last, int32_t zoom, ViewChange kind,
+               int32_t delta) {
+    if (size * zoom <= int64_t{last} + 1) {
+        pan = 0;
+        origin = static_cast<int32_t>((last - size * zoom) / 2);
+        return;
+    }
+    switch (kind) {
+    case ViewChange::Initial: pan = 0; break;
+    case ViewChange::ZoomIn: pan += last / (2 * zoom); break;
+    case ViewChange::ZoomOut: pan -= last / (4 * zoom); break;
+    case ViewChange::Pan: pan += delta; break;
+    }
+    if (pan < 0) pan = 0;
+    if ((size - pan) * zoom < int64_t{last} + 1) pan = static_cast<int32_t>((size * zoom - (int64_t{last} + 1)) / zoom);
+    origin = 0;
+}
+
+// A key typed during a drawing: true when it is the space bar, which stops
+// the drawing; any other key is dropped.
+bool StopRequested() { return KeyWaiting() && GetKey() == ' '; }
+
+// 256-colour modes: each screen row composed in a row image and put whole.
+// The drawn area ends at column XMax - 1 at most.
+void DrawRows(const ScreenBuffer &buffer, const Geometry &geometry, const View &view) {
+    const int32_t zoom = ZoomFactor, width = geometry.Width, height = geometry.ShownRows;
+    int64_t length = int64_t{width} * zoom;
+    if (length + view.OriginX > geometry.XMax) length = geometry.XMax - view.OriginX;
+    if (length <= 0) return;
+    const auto row_length = static_cast<int32_t>(length);
+    const unsigned bytes = imagesize(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY);
+    HeapBlock image(bytes != 0 ? static_cast<unsigned char *>(pc_malloc(bytes)) : nullptr);
+    if (!image) Abort("Failed to allocate memory required, aborted.", 253);
+    getimage(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY, image.get());
+    unsigned char *const pixels = image.get() + kImageHeaderBytes;
+
+    int32_t y = view.PanY, sy = view.OriginY;
+    while (sy < geometry.YMax && y < height) {
+        const unsigned char *source = buffer.Row(y) + view.PanX;
+        const int32_t available = width - view.PanX; // picture pixels from PanX on
+        if (zoom == 1) {
+            std::memcpy(pixels, source, static_cast<std::size_t>(std::min(row_length, available)));
+        } else {
+            int32_t x = 0;
+            for (int32_t filled = 0; filled < row_length && x < available; ++x)
+                for (int32_t repeat = 0; repeat < zoom && filled < row_length; ++repeat) pixels[filled++] = source[x];
+        }
+        ++y;
+        if (StopRequested()) return;
+        for (int32_t repeat = 0; repeat < zoom; ++repeat) putimage(view.OriginX, sy++, image.get(), COPY_PUT);
+    }
+}
+
+// Every other mode: one putpixel per screen pixel, up to the screen's last
+// column and row.
+void DrawPixels(const ScreenBuffer &buffer, const Geometry &geometry, const View &view) {
+    const int32_t zoom = ZoomFactor;
+    int32_t y = view.PanY, sy = view.OriginY, row_repeat = zoom;
+    while (y < geometry.ShownRows && sy <= geometry.YMax) {
+        if (StopRequested()) return;
+        const unsigned char *row = buffer.Row(y);
+        int32_t x = view.PanX, sx = view.OriginX, column_repeat = zoom;
+        while (x < geometry.Width && sx <= geometry.XMax) {
+            putpixel(sx, sy, row[x]);
+            ++sx;
+            if (--column_repeat == 0) {
+                ++x;
+                column_repeat = zoom;
+            }
+        }
+        if (--row_repeat == 0) {
+            ++y;
+            row_repeat = zoom;
+        }
+        ++sy;
+    }
+}
+
+} // namespace
+
+void ComputeView(View &view, const Geometry &geometry, ViewChange kind, int32_t dx, int32_t dy) {
+    const int32_t zoom = ZoomFactor;
+    PlaceAxis(view.PanX, view.OriginX, geometry.Width, geometry.XMax, zoom, kind, dx / zoom);
+    PlaceAxis(view.PanY, view.OriginY, geometry.ShownRows, geometry.YMax, zoom, kind, dy / zoom);
+    view.OriginX &= ~7;
+}
+
+void DrawScreen(const ScreenBuffer &buffer, const Geometry &geometry, const View &view) {
+    cleardevice();
+    if (getmaxcolor() + 1 == 256)
+        DrawRows(buffer, geometry, view);
+    else
+        DrawPixels(buffer, geometry, view);
+}
+
+void DisplayScreen(const ScreenBuffer &buffer, const Geometry &geometry, const GifFileInfo &gif) {
+    View view;
+    ComputeView(view, geometry, ViewChange::Initial, 0, 0);
+    bool redraw = true;
+    for (;;) {
+        if (redraw && !KeyWaiting()) {
+            DrawScreen(buffer, geometry, view);
+            Tone(2000, 200);
+        }
+        const int16_t key = GetKey();
+        if (key == KEY_ESC) return;
+        redraw = DoCommand(key, view, buffer, geometry, gif);
+    }
+}
+
+} // namespace multivue

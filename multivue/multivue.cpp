@@ -1,0 +1,365 @@
+// multivue: the command line, the driver and mode, reading the GIF file
+// into the screen buffer, entering graphics mode and loading the palette.
+#include "multivue.h"
+
+#include <pc/console.h>
+#include <pc/graphics.h>
+#include <pc/heap.h>
+#include <pc/runtime.h>
+#include <pixkit/getarg.h>
+#include <pixkit/qprintf.h>
+#include <pixkit/viewkeys.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace multivue {
+
+char *BGIDirectory = nullptr; // nullptr: empty, the kernel's own place
+const char *UserDriverName = nullptr;
+int16_t UserDriverMode = -1;
+int16_t ZoomFactor = 1;
+int16_t ImageCount = 0;
+const char *GifFileName = nullptr;
+int32_t LastRow = 0;
+const GifColorEntry *ActiveColorMap = nullptr;
+int16_t ColorMapSize = 0;
+int16_t TextForeColor = 1;
+int16_t TextBackColor = 1;
+int GraphDriver = DETECT;
+int GraphMode = 0;
+
+namespace {
+
+constexpr const char kControl[] =
+    "Multivue q%- d%-BGI|Directory!s u%-UserBGIDrv.Mode!s z%-ZoomFactor!d b%- h%- GifFile!*s";
+
+constexpr const char kNoMemory[] = "Failed to allocate memory required, aborted.";
+
+// Rows up to this one must fit; running out of memory after it only costs
+// the bottom of the picture.
+constexpr int32_t kLastRequiredRow = 30;
+// Rows given back when memory runs out, for the decoder and the drawing.
+constexpr int32_t kRowsGivenBack = 27;
+
+// The copies SetUserDriver makes of the parts of the -u text.
+struct UserDriverText {
+    std::string Directory;
+    std::string Name;
+};
+
+// The detection callback of the user driver: the mode to run it in.
+int DetectUserDriver() { return UserDriverMode; }
+
+// Splits the -u text ([directory/]name.mode) into BGIDirectory,
+// UserDriverName and UserDriverMode; ends with status 253 when it has the
+// wrong form.
+void SetUserDriver(const char *text, UserDriverText &copies) {
+    std::string_view spec(text);
+    std::size_t cut = spec.rfind('/');
+    if (cut == std::string_view::npos) cut = spec.rfind('\\');
+    std::string_view driver = spec;
+    if (cut != std::string_view::npos) {
+        copies.Directory = std::string(spec.substr(0, cut));
+        BGIDirectory = copies.Directory.data();
+        driver = spec.substr(cut + 1);
+    }
+    // The pieces between the dots (empty ones do not count).
+    std::string_view pieces[2];
+    int count = 0;
+    while (count < 2) {
+        const std::size_t start = driver.find_first_not_of('.');
+        if (start == std::string_view::npos) break;
+        driver.remove_prefix(start);
+        const std::size_t end = driver.find('.');
+        pieces[count++] = driver.substr(0, end);
+        driver.remove_prefix(end == std::string_view::npos ? driver.size() : end);
+    }
+    // The mode: a decimal number at the start of the second piece. A mode
+    // below 0 would make detection pass the driver over, so it is refused
+    // as well.
+    int mode = -1;
+    bool has_mode = false;
+    if (count == 2) {
+        std::string_view digits = pieces[1];
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode);
+        has_mode = error == std::errc() && end != digits.data() && mode >= 0 && mode <= INT16_MAX;
+    }
+    if (!has_mode) Abort("User [-u] BGI specification has wrong format.", 253);
+    copies.Name = std::string(pieces[0]);
+    UserDriverName = copies.Name.c_str();
+    UserDriverMode = static_cast<int16_t>(mode);
+}
+
+// The mode to run a detected (or the user's) driver in; ends with status
+// 253 for a driver the program does not support.
+void ChooseMode(bool user_driver) {
+    if (user_driver) {
+        GraphDriver = DETECT;
+        GraphMode = UserDriverMode;
+        return;
+    }
+    switch (GraphDriver) {
+    case CGA: GraphMode = CGAHI; break;
+    case EGA: GraphMode = EGAHI; break;
+    case EGA64: GraphMode = EGA64HI; break;
+    case EGAMONO: GraphMode = 0; break;
+    case HERCMONO: GraphMode = HERCMONOHI; break;
+    case VGA: GraphMode = VGAHI; break;
+    default: Abort("Requested graphic device is not supported.", 253);
+    }
+}
+
+[[noreturn]] void LibraryFailure() {
+    PrintGifError();
+    std::exit(255);
+}
+
+// Decodes one image's rows into the buffer at the image's position. Rows
+// beyond LastRow land in row LastRow.
+void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
+    const int32_t left = gif.ImageLeft, top = gif.ImageTop;
+    const int32_t width = gif.ImageWidth, height = gif.ImageHeight;
+    auto target = [&](int32_t row) { return buffer.Row(std::min(row, LastRow)) + left; };
+    if (gif.ImageInterlace) {
+        static constexpr int32_t kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
+        int32_t decoded = 0;
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int32_t row = top + kOffsets[pass]; row < top + height; row += kSteps[pass]) {
+                GifQprintf("\b\b\b\b%-4d", decoded++);
+                if (!DGifGetLine(&gif, target(row), width)) LibraryFailure();
+            }
+        }
+        return;
+    }
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t row = top + i;
+        GifQprintf("\b\b\b\b%-4d", i);
+        if (!DGifGetLine(&gif, target(row), width)) {
+            // Show what was read: the rows above this one. Row 0 always
+            // exists, so a failure in the top row leaves row 0 as the
+            // scratch row and nothing to show.
+            PrintGifError();
+            LastRow = std::max(int32_t{0}, std::min(row - 1, LastRow));
+        }
+    }
+}
+
+void SkipExtension(GifFileInfo &gif) {
+    int16_t code = 0;
+    unsigned char *block = nullptr;
+    if (!DGifGetExtension(&gif, &code, &block)) LibraryFailure();
+    while (block != nullptr)
+        if (!DGifGetExtensionNext(&gif, &block)) LibraryFailure();
+}
+
+// Reads every record up to the terminator into the buffer. A record type
+// that cannot be read ends the reading, keeping what was read.
+void ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
+    GifRecordKind kind = RECORD_UNDEFINED;
+    do {
+        if (!DGifGetRecordType(&gif, &kind)) {
+            PrintGifError();
+            return;
+        }
+        switch (kind) {
+        case RECORD_IMAGE_DESC:
+            if (!DGifGetImageDesc(&gif)) LibraryFailure();
+            ++ImageCount;
+            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount, gif.ImageLeft,
+                       gif.ImageTop, gif.ImageWidth, gif.ImageHeight);
+            // The fields are 32-bit, so these sums cannot wrap.
+            if (int64_t{gif.ImageLeft} + gif.ImageWidth > gif.ScreenWidth ||
+                int64_t{gif.ImageTop} + gif.ImageHeight > gif.ScreenHeight) {
+                std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
+                std::exit(254);
+            }
+            ReadImage(gif, buffer);
+            break;
+        case RECORD_EXTENSION:
+            SkipExtension(gif);
+            break;
+        default:
+            break;
+        }
+    } while (kind != RECORD_TERMINATE);
+}
+
+// The map after the last image: its local map if the record holds one,
+// else the global map. A file with neither leaves ActiveColorMap empty and
+// is shown in a grey ramp of 2^ScreenBitsPerPixel entries (see ActiveColor).
+void ChooseColorMap(const GifFileInfo &gif) {
+    if (gif.ImageColorMap != nullptr) {
+        ActiveColorMap = gif.ImageColorMap;
+        ColorMapSize = static_cast<int16_t>(1 << gif.ImageBitsPerPixel);
+    } else {
+        ActiveColorMap = gif.ScreenColorMap;
+        ColorMapSize = static_cast<int16_t>(1 << gif.ScreenBitsPerPixel);
+    }
+}
+
+// Loads the map into the device palette (6 bits a component) and picks the
+// text colours: the brightest entry but 0 for text (its first occurrence),
+// the darkest for the box (its last). Palette entries beyond the map become
+// black, as the readouts show them.
+void SetPalette() {
+    TextForeColor = TextBackColor = 1;
+    const GifColorEntry one = ActiveColor(1);
+    int brightest = one.Red + one.Green + one.Blue, darkest = brightest;
+    for (int i = 0; i < ColorMapSize; ++i) {
+        const GifColorEntry c = ActiveColor(i);
+        setrgbpalette(i, c.Red / 4, c.Green / 4, c.Blue / 4);
+        if (i == 0) continue;
+        const int sum = c.Red + c.Green + c.Blue;
+        if (sum > brightest) {
+            TextForeColor = static_cast<int16_t>(i);
+            brightest = sum;
+        }
+        if (sum <= darkest) {
+            TextBackColor = static_cast<int16_t>(i);
+            darkest = sum;
+        }
+    }
+    for (int i = ColorMapSize; i <= getmaxcolor(); ++i) setrgbpalette(i, 0, 0, 0);
+}
+
+} // namespace
+
+void Abort(const char *message, int status) {
+    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
+    std::exit(status);
+}
+
+GifColorEntry ActiveColor(int index) {
+    if (index < 0 || index >= ColorMapSize) return GifColorEntry{0, 0, 0};
+    if (ActiveColorMap == nullptr) {
+        // No map in the file: entry i of a grey ramp from black to white.
+        const auto level = static_cast<unsigned char>(index * 255 / (ColorMapSize - 1));
+        return GifColorEntry{level, level, level};
+    }
+    return ActiveColorMap[index];
+}
+
+ScreenBuffer::~ScreenBuffer() {
+    if (rows_ == nullptr) return;
+    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_[y]);
+    pc_free(rows_);
+}
+
+void ScreenBuffer::Build(int32_t width, int32_t height, unsigned char background) {
+    width_ = width;
+    const auto row_bytes = static_cast<std::size_t>(width);
+    rows_ = static_cast<unsigned char **>(pc_malloc(static_cast<std::size_t>(height) * sizeof(unsigned char *)));
+    if (rows_ == nullptr) Abort(kNoMemory, 253);
+    rows_[0] = static_cast<unsigned char *>(pc_malloc(row_bytes));
+    if (rows_[0] == nullptr) Abort(kNoMemory, 253);
+    allocated_ = 1;
+    std::memset(rows_[0], background, row_bytes);
+    LastRow = height - 1;
+    for (int32_t i = 1; i < height; ++i) {
+        rows_[i] = static_cast<unsigned char *>(pc_malloc(row_bytes));
+        if (rows_[i] == nullptr) {
+            if (i <= kLastRequiredRow) Abort(kNoMemory, 253);
+            for (int32_t y = i - 1; y >= i - kRowsGivenBack; --y) {
+                pc_free(rows_[y]);
+                rows_[y] = nullptr;
+            }
+            allocated_ = i - kRowsGivenBack;
+            LastRow = i - kRowsGivenBack - 1;
+            std::fprintf(stderr, "\n%s: Failed to allocate all memory required, last line %d.\n", kProgramName,
+                         LastRow);
+            return;
+        }
+        allocated_ = i + 1;
+        std::memcpy(rows_[i], rows_[0], row_bytes);
+    }
+}
+
+} // namespace multivue
+
+int main(int argc, char **argv) {
+    using namespace multivue;
+    int16_t dir_given = 0, user_given = 0, zoom_given = 0, help = 0, file_count = 0;
+    char *user_text = nullptr;
+    char **file_names = nullptr;
+    const int16_t parsed =
+        GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dir_given, &BGIDirectory,
+                  &user_given, &user_text, &zoom_given, &ZoomFactor, &NoBeep, &help, &file_count, &file_names);
+    if (parsed != ARG_OK || (file_count > 1 && !help)) {
+        if (parsed != ARG_OK)
+            GAPrintErrMsg(parsed);
+        else
+            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
+        GAPrintHowTo(kControl);
+        return 1;
+    }
+    if (help) {
+        std::fprintf(stderr, "Multivue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
+        GAPrintHowTo(kControl);
+        return 0;
+    }
+    // The view divides by the zoom factor: a factor below 1 is refused.
+    if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", 253);
+
+    UserDriverText user_copies;
+    if (user_given) {
+        SetUserDriver(user_text, user_copies);
+        installuserdriver(UserDriverName, DetectUserDriver);
+    } else {
+        detectgraph(&GraphDriver, &GraphMode);
+        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", 253);
+    }
+    ChooseMode(user_given != 0);
+
+    GifFileInfo *gif = nullptr;
+    if (file_count == 1) {
+        GifFileName = file_names[0];
+        gif = DGifOpenFileName(GifFileName);
+    } else {
+        GifFileName = "Stdin";
+        setmode(0, O_BINARY);
+        gif = DGifOpenFileHandle(0);
+    }
+    if (gif == nullptr) LibraryFailure();
+
+    ScreenBuffer buffer;
+    buffer.Build(gif->ScreenWidth, gif->ScreenHeight, static_cast<unsigned char>(gif->BackgroundColor & 0xFF));
+    ReadRecords(*gif, buffer);
+    ChooseColorMap(*gif);
+
+    text_info saved_text{};
+    gettextinfo(&saved_text);
+    initgraph(&GraphDriver, &GraphMode, BGIDirectory != nullptr ? BGIDirectory : "");
+    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", 253);
+    if (getmaxcolor() + 1 < ColorMapSize) {
+        char text[80];
+        std::snprintf(text, sizeof text, "GIF Image color map (%d) is too big for device (%d).\n", ColorMapSize,
+                      getmaxcolor() + 1);
+        closegraph();
+        Abort(text, 253);
+    }
+    SetPalette();
+
+    Geometry geometry;
+    geometry.XMax = getmaxx();
+    geometry.YMax = getmaxy();
+    geometry.Width = gif->ScreenWidth;
+    geometry.ShownRows = std::min(gif->ScreenHeight, LastRow);
+
+    Tone(500, 10);
+    DisplayScreen(buffer, geometry, *gif);
+
+    if (DGifCloseFile(gif) == 0) {
+        PrintGifError();
+        closegraph();
+        return 255;
+    }
+    closegraph();
+    textmode(saved_text.currmode);
+    return 0;
+}
