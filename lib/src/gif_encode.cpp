@@ -128,41 +128,48 @@ bool EGifStoreFlush(std::FILE *stream, unsigned char *block) {
 // one call so that the per-pixel loop works in registers; Save() puts them
 // back. The sub-block buffer and the stream stay in the state.
 struct LzwWriter {
-    explicit LzwWriter(GifEncoderState &s)
-        : state(s), block(s.BlockBuffer), bit_buffer(s.BitBuffer), bit_count(s.BitCount),
-          code_width(s.CodeWidth), width_limit(s.WidthLimit), next_code(s.NextCode),
-          block_length(s.BlockBuffer[0]) {}
+    explicit LzwWriter(const GifEncoderState &s)
+        : bit_buffer(s.BitBuffer), bit_count(static_cast<uint32_t>(s.BitCount)),
+          code_width(static_cast<uint32_t>(s.CodeWidth)), width_limit(static_cast<uint32_t>(s.WidthLimit)),
+          next_code(static_cast<uint32_t>(s.NextCode)), block_length(s.BlockBuffer[0]) {}
 
-    void Save() const {
-        state.BitBuffer = bit_buffer;
-        state.BitCount = static_cast<int16_t>(bit_count);
-        state.CodeWidth = static_cast<int16_t>(code_width);
-        state.WidthLimit = static_cast<int16_t>(width_limit);
-        state.NextCode = static_cast<int16_t>(next_code);
-        state.BlockBuffer[0] = static_cast<unsigned char>(block_length);
+    void Save(GifEncoderState &s) const {
+        s.BitBuffer = bit_buffer;
+        s.BitCount = static_cast<int16_t>(bit_count);
+        s.CodeWidth = static_cast<int16_t>(code_width);
+        s.WidthLimit = static_cast<int16_t>(width_limit);
+        s.NextCode = static_cast<int16_t>(next_code);
+        s.BlockBuffer[0] = static_cast<unsigned char>(block_length);
     }
 
     // EGifStoreByte for a data byte: a full sub-block is written when the
     // 256th byte arrives; when that write fails the byte is dropped.
-    bool StoreByte(uint32_t value) {
+    bool StoreByte(GifEncoderState &s, uint32_t value) {
         if (block_length == kSubBlockMax) {
-            if (!WriteFullSubBlock(state.Stream.get(), block)) return false;
+            if (!WriteFullSubBlock(s.Stream.get(), s.BlockBuffer)) return false;
             block_length = 0;
         }
-        block[++block_length] = static_cast<unsigned char>(value);
+        s.BlockBuffer[++block_length] = static_cast<unsigned char>(value);
         return true;
     }
 
     // EGifEmitCode for a real code: packs it at the current width, stores
     // the whole bytes, and widens the code once NextCode reached the limit.
-    bool Emit(uint32_t code) {
+    bool Emit(GifEncoderState &s, uint32_t code) {
         bool ok = true;
         bit_buffer |= code << bit_count;
         bit_count += code_width;
-        while (bit_count >= 8) {
-            ok &= StoreByte(bit_buffer & 0xFF);
-            bit_buffer >>= 8;
-            bit_count -= 8;
+        if (block_length + 2 <= kSubBlockMax) {
+            // Room for both bytes a code can complete (at most 7 + 12 bits
+            // are pending): store two, keep the count of the whole ones.
+            const uint32_t whole = bit_count >> 3;
+            s.BlockBuffer[block_length + 1] = static_cast<unsigned char>(bit_buffer);
+            s.BlockBuffer[block_length + 2] = static_cast<unsigned char>(bit_buffer >> 8);
+            block_length += whole;
+            bit_buffer = static_cast<uint32_t>(uint64_t{bit_buffer} >> (8 * whole));
+            bit_count &= 7;
+        } else {
+            for (; bit_count >= 8; bit_count -= 8, bit_buffer >>= 8) ok &= StoreByte(s, bit_buffer & 0xFF);
         }
         if (next_code >= width_limit && code <= CODE_TABLE_FULL) {
             ++code_width;
@@ -173,22 +180,16 @@ struct LzwWriter {
 
     // EGifEmitCode for CODE_FLUSH: the last partial byte whole (its unused
     // high bits 0), then the pending sub-block and the zero-length one.
-    bool Flush() {
+    bool Flush(GifEncoderState &s) {
         bool ok = true;
-        while (bit_count > 0) {
-            ok &= StoreByte(bit_buffer & 0xFF);
-            bit_buffer >>= 8;
-            bit_count = bit_count > 8 ? bit_count - 8 : 0;
-        }
-        bit_count = 0;
-        block[0] = static_cast<unsigned char>(block_length);
-        ok &= EGifStoreFlush(state.Stream.get(), block);
-        block_length = block[0];
+        for (; bit_count > 0; bit_count = bit_count > 8 ? bit_count - 8 : 0, bit_buffer >>= 8)
+            ok &= StoreByte(s, bit_buffer & 0xFF);
+        s.BlockBuffer[0] = static_cast<unsigned char>(block_length);
+        ok &= EGifStoreFlush(s.Stream.get(), s.BlockBuffer);
+        block_length = s.BlockBuffer[0];
         return ok;
     }
 
-    GifEncoderState &state;
-    unsigned char *block;
     uint32_t bit_buffer;
     uint32_t bit_count;
     uint32_t code_width;
@@ -207,11 +208,11 @@ void ResetCodes(LzwWriter &w, const GifEncoderState &state) {
 }
 
 // Writes the current string's code, the end code and the remaining bits.
-bool FinishImageData(LzwWriter &w, const GifEncoderState &state, bool has_current) {
+bool FinishImageData(LzwWriter &w, GifEncoderState &state, bool has_current) {
     bool ok = true;
-    if (has_current) ok &= w.Emit(static_cast<uint32_t>(state.CurrentCode));
-    ok &= w.Emit(static_cast<uint32_t>(state.EndCodeValue));
-    ok &= w.Flush();
+    if (has_current) ok &= w.Emit(state, static_cast<uint32_t>(state.CurrentCode));
+    ok &= w.Emit(state, static_cast<uint32_t>(state.EndCodeValue));
+    ok &= w.Flush(state);
     return ok;
 }
 
@@ -233,12 +234,15 @@ void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
 
     LzwWriter w(state);
     ResetCodes(w, state);
-    w.Emit(static_cast<uint32_t>(state.ClearCodeValue));
+    w.Emit(state, static_cast<uint32_t>(state.ClearCodeValue));
     if (state.PixelsLeft == 0) FinishImageData(w, state, false);
-    w.Save();
+    w.Save(state);
 }
 
 // Compresses count (>= 1) pixels, already masked, into the current image.
+// This loop is where the encoder spends its time: per pixel one key, one
+// home slot and a linear probe that ends at the key or at an empty slot;
+// the empty slot is where a new string is entered, so a miss probes once.
 int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, std::size_t count) {
     const unsigned char *next = pixels;
     const unsigned char *const end = pixels + count;
@@ -246,35 +250,45 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
     if (current == CODE_NONE) current = *next++;
 
     LzwWriter w(state);
-    GifHashTable *const table = state.CodeTable.get();
-    uint32_t *const slots = table->Slots;
+    uint32_t *const slots = state.CodeTable->Slots;
     const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
+    bool ok = true;
     while (next != end) {
         const uint32_t pixel = *next++;
         const uint32_t key = (current << 8) | pixel;
-        const uint32_t slot = _ProbeHashTable(table, key);
-        const uint32_t held = slots[slot];
-        if ((held >> GifHashTable::kKeyShift) == key) { // the string goes on
-            current = held & GifHashTable::kCodeMask;
-            continue;
+        uint32_t slot = _HashSlot(key);
+        uint32_t held = slots[slot];
+        while ((held >> GifHashTable::kKeyShift) != key) {
+            if ((held >> GifHashTable::kKeyShift) == GifHashTable::kEmptyKey) goto new_string;
+            slot = (slot + 1) & GifHashTable::kSlotMask;
+            held = slots[slot];
         }
-        if (!w.Emit(current)) break;
+        current = held & GifHashTable::kCodeMask; // the string goes on
+        continue;
+
+    new_string:
+        if (!w.Emit(state, current)) {
+            ok = false;
+            break;
+        }
         current = pixel;
         if (w.next_code >= CODE_TABLE_FULL) { // table full: a clear code instead
-            if (!w.Emit(clear_code)) break;
+            if (!w.Emit(state, clear_code)) {
+                ok = false;
+                break;
+            }
             ResetCodes(w, state);
-        } else { // the empty slot the probe ended at is the key's
+        } else {
             slots[slot] = _HashEntry(key, static_cast<int16_t>(w.next_code++));
         }
     }
-    if (next != end) { // a sub-block write failed; CurrentCode stays as it was
-        w.Save();
+    if (!ok) { // a sub-block write failed; CurrentCode stays as it was
+        w.Save(state);
         return Fail(ENC_ERR_DISK_FULL);
     }
     state.CurrentCode = static_cast<int16_t>(current);
-    bool ok = true;
     if (state.PixelsLeft == 0) ok = FinishImageData(w, state, true);
-    w.Save();
+    w.Save(state);
     return ok ? 1 : Fail(ENC_ERR_DISK_FULL);
 }
 
