@@ -32,5 +32,13 @@ suite_decode() {
   "$python" "$bench/report.py" "Decoding" pixkit "$build/decode_bench.json" Pillow="$build/pillow_decode.json"
 }
 
-suites=(decode)
+suite_encode() {
+  PIXKIT_BENCH_INPUTS="$inputs" "$build/bench/encode_bench" --benchmark_format=json \
+    --benchmark_min_time="$min_time" >"$build/encode_bench.json"
+  "$python" "$bench/pillow_encode.py" "$inputs" "$build/pillow_encode_sizes.json" decode_ >"$build/pillow_encode.json"
+  "$python" "$bench/report.py" "Encoding" pixkit "$build/encode_bench.json" Pillow="$build/pillow_encode.json"
+  "$python" "$bench/encode_sizes.py" "$build/encode_bench.json" Pillow="$build/pillow_encode_sizes.json"
+}
+
+suites=(decode encode)
 for suite in "${suites[@]}"; do "suite_$suite"; done
