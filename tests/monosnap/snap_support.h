@@ -1,12 +1,14 @@
-// Helpers of the screen-dump tests: this process's own shared display (so
-// that a test can put a picture on the screen that a program started by the
-// test then dumps), screen patterns, and a reader for the dumps.
+// Helpers of the screen-dump tests: the Hercules memory of this process's
+// own shared display (ProcessDisplay, so that a test can put a picture on
+// the screen that a program started by the test then dumps), screen
+// patterns, and a reader for the dumps.
 #pragma once
 
 #include <pixkit/gif.h>
 
 #include <pc/video.h>
 
+#include "process_display.h"
 #include "run_program.h"
 
 #include <cstdint>
@@ -17,23 +19,6 @@
 #include <vector>
 
 namespace pixkit::test {
-
-// The shared display of this test process: a private file, made on the
-// first call, before the virtual PC is used, and given to every program the
-// test runs. The process sees no monitor and the default machine.
-inline const std::string &ProcessDisplay() {
-    static ScratchDir dir; // removed at exit; the mapping outlives the name
-    static const std::string path = [] {
-        for (const char *name : {"PIXKIT_ADAPTER", "PIXKIT_KEYS", "PIXKIT_TONES", "PIXKIT_MEMORY",
-                                 "PIXKIT_SOUND", "PIXKIT_PHOSPHOR", "PIXKIT_TERMINAL"})
-            unsetenv(name);
-        setenv("PIXKIT_MONITOR", "none", 1);
-        const std::string p = dir.Path("display");
-        setenv("PIXKIT_DISPLAY", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
 
 // Page 0 of this process's Hercules memory (32 KiB).
 inline unsigned char *HerculesPage() {
