@@ -1,0 +1,1 @@
+#include "monovue_session.h"
