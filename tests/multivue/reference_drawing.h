@@ -31,6 +31,18 @@ inline Picture PatternPicture(int32_t width, int32_t height, int colors) {
     return p;
 }
 
+// A picture of pseudo-random indices, which LZW cannot shrink much: each
+// row of a wide one takes more than one data sub-block.
+inline Picture NoisePicture(int32_t width, int32_t height, int colors) {
+    Picture p{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * height)};
+    uint32_t state = 12345;
+    for (unsigned char &pixel : p.pixels) {
+        state = state * 1103515245u + 12345u;
+        pixel = static_cast<unsigned char>((state >> 16) % static_cast<uint32_t>(colors));
+    }
+    return p;
+}
+
 // A colour map whose components are not multiples of 4.
 inline std::vector<GifColorEntry> PatternPalette(int entries) {
     std::vector<GifColorEntry> map(static_cast<std::size_t>(entries));
