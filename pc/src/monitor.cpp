@@ -1,5 +1,6 @@
 #include "monitor.h"
 
+#include "monitors/monitors.h"
 #include "setup_failure.h"
 
 namespace pc {
@@ -16,18 +17,6 @@ public:
     void StopTone() override {}
     void Restore() noexcept override {}
 };
-
-// A monitor that is not part of this build yet: it cannot start. The
-// window and terminal monitors replace these factories.
-std::unique_ptr<Monitor> OpenWindowMonitor(const Config &, std::string *why) {
-    *why = "the window monitor is not available in this build";
-    return nullptr;
-}
-
-std::unique_ptr<Monitor> OpenTerminalMonitor(const Config &, std::string *why) {
-    *why = "the terminal monitor is not available in this build";
-    return nullptr;
-}
 
 } // namespace
 

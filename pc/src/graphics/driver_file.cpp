@@ -66,6 +66,7 @@ std::string ExecutableDirectory() {
 // The entry of `directory` named `file` without regard to case (an exact
 // match first), or "".
 std::string FindFile(const std::string &directory, const std::string &file) {
+    if (directory.empty()) return {};
     std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(directory.c_str()), ::closedir);
     if (!dir) return {};
     std::vector<std::string> matches;
@@ -75,7 +76,8 @@ std::string FindFile(const std::string &directory, const std::string &file) {
     if (matches.empty()) return {};
     std::sort(matches.begin(), matches.end());
     auto exact = std::find(matches.begin(), matches.end(), file);
-    return directory + "/" + (exact != matches.end() ? *exact : matches.front());
+    std::string separator = directory.back() == '/' ? "" : "/";
+    return directory + separator + (exact != matches.end() ? *exact : matches.front());
 }
 
 // Reads a whole (small) file; grOk, grIOerror or grInvalidDriver (too big).

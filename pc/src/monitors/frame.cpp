@@ -1,0 +1,179 @@
+#include "frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../graphics/font8x8.h"
+
+namespace pc {
+namespace {
+
+constexpr int kHerculesDriver = 7;
+constexpr int kEgaMonoDriver = 5;
+
+constexpr uint32_t Rgb(unsigned red, unsigned green, unsigned blue) { return red << 16 | green << 8 | blue; }
+
+// `colour` scaled by level / 255.
+uint32_t Dim(uint32_t colour, unsigned level) {
+    unsigned red = (colour >> 16 & 255) * level / 255, green = (colour >> 8 & 255) * level / 255,
+             blue = (colour & 255) * level / 255;
+    return Rgb(red, green, blue);
+}
+
+uint32_t PaletteColour(const uint8_t *entry) { return Rgb(Expand6(entry[0]), Expand6(entry[1]), Expand6(entry[2])); }
+
+// The brightness of a palette entry, 0..255.
+unsigned Luminance(const uint8_t *entry) {
+    return (299u * Expand6(entry[0]) + 587u * Expand6(entry[1]) + 114u * Expand6(entry[2]) + 500u) / 1000u;
+}
+
+} // namespace
+
+uint32_t PhosphorColour(Phosphor phosphor) {
+    switch (phosphor) {
+    case Phosphor::White: return Rgb(255, 255, 255);
+    case Phosphor::Green: return Rgb(51, 255, 51);
+    case Phosphor::Amber: return Rgb(255, 176, 0);
+    }
+    return Rgb(255, 255, 255);
+}
+
+bool IsMonochrome(const AdapterState &state, int adapter_driver) {
+    int driver = state.memory == Memory::None ? adapter_driver : state.driver;
+    return state.memory == Memory::Hercules || driver == kHerculesDriver || driver == kEgaMonoDriver;
+}
+
+bool RenderGraphics(const DisplayMemory &display, bool monochrome, Phosphor phosphor, Frame *frame) {
+    Geometry geometry = CheckedGeometry(display.state);
+    if (geometry.memory == Memory::None) return false;
+    frame->width = geometry.width;
+    frame->height = geometry.height;
+    frame->text = false;
+    frame->pixels.resize(static_cast<std::size_t>(geometry.width) * static_cast<std::size_t>(geometry.height));
+    uint32_t *out = frame->pixels.data();
+    const uint32_t lit = PhosphorColour(phosphor);
+    if (geometry.memory == Memory::Hercules) {
+        for (int y = 0; y < geometry.height; ++y) {
+            const uint8_t *row = display.hercules + HerculesRowOffset(y);
+            for (int x = 0; x < geometry.width; ++x) *out++ = (row[x >> 3] >> (7 - (x & 7)) & 1) ? lit : 0;
+        }
+        return true;
+    }
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = monochrome ? Dim(lit, Luminance(display.state.palette[i])) : PaletteColour(display.state.palette[i]);
+    const uint8_t mask = static_cast<uint8_t>(geometry.colors - 1);
+    const uint8_t *in = display.linear;
+    for (std::size_t i = 0, n = frame->pixels.size(); i < n; ++i) out[i] = colours[in[i] & mask];
+    return true;
+}
+
+bool TextBlinks(const DisplayMemory &display) {
+    for (const auto &row : display.text)
+        for (const TextCell &cell : row)
+            if (cell.attribute & 0x80) return true;
+    return false;
+}
+
+void RenderText(const DisplayMemory &display, bool monochrome, Phosphor phosphor, bool blink_off, Frame *frame) {
+    frame->width = kTextColumns * kCellWidth;
+    frame->height = kTextRows * kCellHeight;
+    frame->text = true;
+    frame->pixels.assign(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height), 0);
+    uint8_t palette[256][3];
+    DefaultPalette(palette, 16);
+    uint32_t colours[16];
+    const uint32_t lit = PhosphorColour(phosphor);
+    for (int i = 0; i < 16; ++i) colours[i] = PaletteColour(palette[i]);
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const TextCell cell = display.text[row][column];
+            uint32_t fg = colours[cell.attribute & 15], bg = colours[cell.attribute >> 4 & 7];
+            if (monochrome) { // the monochrome adapter's attributes: dark, normal, bright
+                fg = (cell.attribute & 7) ? Dim(lit, (cell.attribute & 8) ? 255 : 170) : 0;
+                bg = (cell.attribute & 0x70) ? Dim(lit, 170) : 0;
+            }
+            const bool hidden = blink_off && (cell.attribute & 0x80);
+            const uint8_t *glyph = Glyph(cell.character);
+            for (int y = 0; y < kCellHeight; ++y) {
+                uint8_t bits = hidden ? 0 : glyph[y / 2];
+                uint32_t *out = frame->pixels.data() +
+                                static_cast<std::size_t>(row * kCellHeight + y) * static_cast<std::size_t>(frame->width) +
+                                static_cast<std::size_t>(column * kCellWidth);
+                for (int x = 0; x < kCellWidth; ++x) out[x] = (bits >> (7 - x) & 1) ? fg : bg;
+            }
+        }
+    }
+}
+
+Placement PlacePicture(int width, int height, bool text, int area_width, int area_height, double pixel_aspect) {
+    Placement placement;
+    if (width <= 0 || height <= 0 || area_width <= 0 || area_height <= 0) return placement;
+    // The picture's wanted shape, in physical units.
+    const bool square = text || width * 3 == height * 4;
+    const double wanted = square ? static_cast<double>(width) / height : 4.0 / 3.0;
+    auto error = [&](int fx, int fy) {
+        return std::fabs(std::log(static_cast<double>(fx) * width * pixel_aspect / (static_cast<double>(fy) * height) /
+                                  wanted));
+    };
+    for (double tolerance : {std::log(1.12), std::log(1.25)}) {
+        long best_area = 0;
+        double best_error = 0;
+        for (int fx = 1; fx <= 8; ++fx) {
+            for (int fy = 1; fy <= 8; ++fy) {
+                const long w = static_cast<long>(fx) * width, h = static_cast<long>(fy) * height;
+                if (w > area_width || h > area_height) continue;
+                const double e = error(fx, fy);
+                if (e > tolerance + 1e-9) continue;
+                if (w * h > best_area || (w * h == best_area && e < best_error)) {
+                    best_area = w * h;
+                    best_error = e;
+                    placement.factor_x = fx;
+                    placement.factor_y = fy;
+                }
+            }
+        }
+        if (best_area > 0) {
+            placement.width = placement.factor_x * width;
+            placement.height = placement.factor_y * height;
+            placement.x = (area_width - placement.width) / 2;
+            placement.y = (area_height - placement.height) / 2;
+            return placement;
+        }
+    }
+    // No whole factors fit: the largest rectangle of the wanted shape.
+    const double shape = wanted / pixel_aspect; // area pixels across per area pixel down
+    int w = area_width, h = static_cast<int>(std::lround(area_width / shape));
+    if (h > area_height) {
+        h = area_height;
+        w = std::max(1, static_cast<int>(std::lround(area_height * shape)));
+    }
+    placement.width = std::max(1, std::min(w, area_width));
+    placement.height = std::max(1, std::min(h, area_height));
+    placement.x = (area_width - placement.width) / 2;
+    placement.y = (area_height - placement.height) / 2;
+    return placement;
+}
+
+void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
+                  std::vector<uint32_t> *canvas) {
+    canvas->assign(static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height), 0);
+    if (frame.width <= 0 || frame.height <= 0 || placement.width <= 0 || placement.height <= 0) return;
+    std::vector<int> source_x(static_cast<std::size_t>(placement.width));
+    for (int x = 0; x < placement.width; ++x)
+        source_x[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<long long>(x) * frame.width / placement.width);
+    for (int y = 0; y < placement.height; ++y) {
+        const int cy = placement.y + y;
+        if (cy < 0 || cy >= canvas_height) continue;
+        const int sy = static_cast<int>(static_cast<long long>(y) * frame.height / placement.height);
+        const uint32_t *in = frame.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width);
+        uint32_t *out = canvas->data() + static_cast<std::size_t>(cy) * static_cast<std::size_t>(canvas_width);
+        for (int x = 0; x < placement.width; ++x) {
+            const int cx = placement.x + x;
+            if (cx >= 0 && cx < canvas_width) out[cx] = in[source_x[static_cast<std::size_t>(x)]];
+        }
+    }
+}
+
+} // namespace pc

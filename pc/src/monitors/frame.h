@@ -1,0 +1,77 @@
+// What a monitor shows: the shared display turned into a picture of RGB
+// pixels, and where that picture goes in a window or on a terminal so that
+// the mode keeps its aspect ratio.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../config.h"
+#include "../display.h"
+
+namespace pc {
+
+// Pixels 0x00RRGGBB, row after row.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    bool text = false; // the 80 x 25 text screen, drawn with square pixels
+    std::vector<uint32_t> pixels;
+
+    bool operator==(const Frame &) const = default;
+};
+
+// Text cells of the text screen picture.
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+// The lit colour of a monochrome screen in that phosphor.
+uint32_t PhosphorColour(Phosphor phosphor);
+
+// A 6-bit palette component as 8 bits (0..63 to 0..255).
+constexpr uint8_t Expand6(uint8_t value) {
+    return static_cast<uint8_t>(((value & 63u) * 255u + 31u) / 63u);
+}
+
+// True when the screen is a monochrome one (Hercules, EGA monochrome): the
+// graphics mode and, after it, the text screen are shown in the phosphor
+// colour. `adapter_driver` is what automatic detection would find; it
+// decides before the first graphics mode.
+bool IsMonochrome(const AdapterState &state, int adapter_driver);
+
+// The graphics screen (current mode) as a picture; false when the state
+// holds no consistent graphics mode.
+bool RenderGraphics(const DisplayMemory &display, bool monochrome, Phosphor phosphor, Frame *frame);
+
+// The text screen as a 640 x 400 picture (8 x 16 cells, the kernel's font
+// with doubled rows). Blinking characters are hidden when `blink_off`.
+void RenderText(const DisplayMemory &display, bool monochrome, Phosphor phosphor, bool blink_off,
+                Frame *frame);
+
+// True when any text cell blinks (so the picture changes with time).
+bool TextBlinks(const DisplayMemory &display);
+
+// Where a picture of `width` x `height` goes in an area: the rectangle, and
+// the whole factors used (0 when no pair of whole factors fits and the
+// picture is scaled by a fraction, still keeping its aspect ratio).
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int factor_x = 0, factor_y = 0;
+};
+
+// Graphics modes fill a 4:3 screen (720 x 348 and 640 x 350 too); text and
+// modes of 4:3 size have square pixels. Chooses the largest pair of whole
+// factors (1..8 each) that fits the area and keeps the aspect ratio within
+// 12 %, else within 25 %, else a fractional size of exactly the aspect
+// ratio; the result is centred. `pixel_aspect` is the width / height of one
+// of the area's pixels (1 for a window; a terminal's symbol cells differ).
+Placement PlacePicture(int width, int height, bool text, int area_width, int area_height,
+                       double pixel_aspect = 1.0);
+
+// Copies `frame` scaled by nearest neighbour into the `placement` rectangle
+// of a `canvas_width` x `canvas_height` picture whose other pixels are
+// black.
+void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
+                  std::vector<uint32_t> *canvas);
+
+} // namespace pc

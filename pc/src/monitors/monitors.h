@@ -1,0 +1,20 @@
+// The monitors for people: a window (SDL2) and the terminal (libchafa).
+// Each factory starts its monitor or returns nullptr and says in *why what
+// is missing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../config.h"
+#include "../monitor.h"
+
+namespace pc {
+
+// A window on the display server (X11 or Wayland); fails when none answers.
+std::unique_ptr<Monitor> OpenWindowMonitor(const Config &config, std::string *why);
+
+// The controlling terminal (/dev/tty); fails when there is none.
+std::unique_ptr<Monitor> OpenTerminalMonitor(const Config &config, std::string *why);
+
+} // namespace pc

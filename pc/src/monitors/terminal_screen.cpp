@@ -1,0 +1,195 @@
+#include "terminal_screen.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// True when descriptor `fd` is the terminal device `tty`.
+bool SameTerminal(int fd, int tty) {
+    struct stat a{}, b{};
+    return isatty(fd) && fstat(fd, &a) == 0 && fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+} // namespace
+
+TerminalScreen::~TerminalScreen() {
+    Release();
+    if (kept_fd_ >= 0) close(kept_fd_);
+    if (stderr_fd_ >= 0) close(stderr_fd_);
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TerminalScreen::Open(std::string *why) {
+    fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        *why = std::string("no terminal (/dev/tty: ") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (tcgetattr(fd_, &saved_) != 0) {
+        *why = std::string("/dev/tty is not a terminal (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!Foreground()) {
+        *why = "the program runs in the background of its terminal";
+        return false;
+    }
+    Raw();
+    return true;
+}
+
+bool TerminalScreen::Foreground() const { return fd_ >= 0 && tcgetpgrp(fd_) == getpgrp(); }
+
+void TerminalScreen::Raw() {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd_, TCSADRAIN, &raw) == 0) raw_ = 1;
+}
+
+void TerminalScreen::Query(TerminalKeyDecoder *decoder, std::deque<uint16_t> *keys, int timeout_ms) {
+    Write(seq::kQuery);
+    const uint64_t end = NowMs() + static_cast<uint64_t>(timeout_ms);
+    while (!decoder->answers().device_attributes) {
+        const uint64_t now = NowMs();
+        if (now >= end) break;
+        pollfd wait{fd_, POLLIN, 0};
+        int ready = poll(&wait, 1, static_cast<int>(end - now));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        ReadInput(decoder, NowMs());
+        // Answers are taken out as the decoder parses: let it look.
+        while (decoder->Pending()) {
+            auto key = decoder->Next(NowMs());
+            if (!key) break;
+            keys->push_back(*key);
+        }
+    }
+}
+
+void TerminalScreen::EnterScreen() {
+    if (on_screen_) return;
+    Write(seq::kEnterScreen);
+    on_screen_ = 1;
+    wanted_screen_ = 1;
+    // Keep what the program writes to this terminal's standard error until
+    // the normal screen is back.
+    if (kept_fd_ < 0 && SameTerminal(STDERR_FILENO, fd_)) {
+        int kept = memfd_create("pixkit-stderr", MFD_CLOEXEC);
+        int real = kept >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+        if (kept >= 0 && real >= 0 && dup2(kept, STDERR_FILENO) >= 0) {
+            kept_fd_ = kept;
+            stderr_fd_ = real;
+        } else {
+            if (kept >= 0) close(kept);
+            if (real >= 0) close(real);
+        }
+    } else if (kept_fd_ >= 0 && stderr_fd_ >= 0) {
+        dup2(kept_fd_, STDERR_FILENO);
+    }
+}
+
+void TerminalScreen::Release() noexcept {
+    const int saved_errno = errno;
+    if (fd_ >= 0) {
+        if (on_screen_) {
+            if (kitty_) Write(seq::kKittyDeleteAll);
+            Write(seq::kLeaveScreen);
+            on_screen_ = 0;
+        }
+        if (raw_) {
+            tcsetattr(fd_, TCSADRAIN, &saved_);
+            raw_ = 0;
+        }
+    }
+    if (kept_fd_ >= 0 && stderr_fd_ >= 0) {
+        // Standard error back, and what was kept written out.
+        dup2(stderr_fd_, STDERR_FILENO);
+        char buffer[4096];
+        off_t offset = 0;
+        for (;;) {
+            ssize_t got = pread(kept_fd_, buffer, sizeof buffer, offset);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            offset += got;
+            for (ssize_t done = 0; done < got;) {
+                ssize_t put = write(STDERR_FILENO, buffer + done, static_cast<size_t>(got - done));
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) break;
+                done += put;
+            }
+        }
+        if (ftruncate(kept_fd_, 0) != 0) {
+            // The kept text stays; it would only be written again.
+        }
+    }
+    errno = saved_errno;
+}
+
+bool TerminalScreen::Retake() {
+    if (fd_ < 0 || !Foreground()) return false;
+    if (!raw_) {
+        tcgetattr(fd_, &saved_); // the shell may have changed it meanwhile
+        Raw();
+    }
+    if (wanted_screen_ && !on_screen_) EnterScreen();
+    return true;
+}
+
+void TerminalScreen::ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms) {
+    for (;;) {
+        pollfd wait{fd_, POLLIN, 0};
+        if (poll(&wait, 1, 0) <= 0 || !(wait.revents & POLLIN)) return;
+        char buffer[256];
+        ssize_t got = read(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        decoder->Feed(std::string_view(buffer, static_cast<std::size_t>(got)), now_ms);
+        if (static_cast<std::size_t>(got) < sizeof buffer) return;
+    }
+}
+
+void TerminalScreen::Write(std::string_view bytes) noexcept {
+    if (fd_ < 0) return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void TerminalScreen::Size(int *columns, int *rows, int *pixel_width, int *pixel_height) const {
+    winsize size{};
+    if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        *columns = 80;
+        *rows = 24;
+        *pixel_width = *pixel_height = 0;
+        return;
+    }
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+    *pixel_width = size.ws_xpixel;
+    *pixel_height = size.ws_ypixel;
+}
+
+} // namespace pc

@@ -1,0 +1,262 @@
+// The shared display: creation, checks, re-initialisation, and one screen
+// shared by several programs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "pc/graphics.h"
+#include "pixkit/gif.h"
+#include "pc_fixture.h"
+
+namespace pc::test {
+namespace {
+
+using pixkit::test::RunProgram;
+
+class DisplayTest : public PcTest {
+protected:
+    std::unique_ptr<SharedDisplay> OpenAt(const std::string &path, bool own = false) {
+        std::string why;
+        auto display = SharedDisplay::Open(path, own, &why);
+        last_why_ = why;
+        return display;
+    }
+    std::string last_why_;
+};
+
+TEST_F(DisplayTest, AFreshFileIsATextScreenWithNoGraphicsModeYet) {
+    auto display = OpenAt(dir_.Path("fresh"));
+    ASSERT_TRUE(display) << last_why_;
+    EXPECT_TRUE(display->initialised());
+    const DisplayMemory &d = display->memory();
+    EXPECT_EQ(std::memcmp(d.header.magic, "PIXKITDS", 8), 0);
+    EXPECT_EQ(d.header.version, kDisplayVersion);
+    EXPECT_EQ(d.header.size, sizeof(DisplayMemory));
+    EXPECT_EQ(d.state.graphics, 0u);
+    EXPECT_EQ(d.state.memory, Memory::None);
+    EXPECT_EQ(d.text[24][79].character, ' ');
+    EXPECT_EQ(d.text[24][79].attribute, 0x07);
+    struct stat info{};
+    ASSERT_EQ(stat(dir_.Path("fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), sizeof(DisplayMemory));
+    // Opened again, it is taken as it is.
+    display->memory().linear[5] = 9;
+    auto again = OpenAt(dir_.Path("fresh"));
+    EXPECT_FALSE(again->initialised());
+    EXPECT_EQ(again->memory().linear[5], 9);
+}
+
+TEST_F(DisplayTest, DamagedOrForeignFilesAreInitialisedAfresh) {
+    const std::string path = dir_.Path("display2");
+    struct Damage {
+        const char *what;
+        void (*apply)(DisplayMemory &);
+    } damages[] = {
+        {"magic", [](DisplayMemory &d) { d.header.magic[0] = 'X'; }},
+        {"version", [](DisplayMemory &d) { d.header.version = 99; }},
+        {"size field", [](DisplayMemory &d) { d.header.size = 12; }},
+        {"geometry", [](DisplayMemory &d) { d.state.memory = Memory::Linear, d.state.width = 100000; }},
+        {"colours", [](DisplayMemory &d) { d.state.memory = Memory::Linear, d.state.colors = 3; }},
+        {"cursor", [](DisplayMemory &d) { d.state.cursor_y = 200; }},
+        {"mode flag", [](DisplayMemory &d) { d.state.graphics = 7; }},
+    };
+    for (const Damage &damage : damages) {
+        {
+            auto display = OpenAt(path);
+            ASSERT_TRUE(display);
+            display->memory().linear[100] = 42;
+            damage.apply(display->memory());
+        }
+        auto display = OpenAt(path);
+        ASSERT_TRUE(display) << damage.what;
+        EXPECT_TRUE(display->initialised()) << damage.what;
+        EXPECT_EQ(display->memory().linear[100], 0) << damage.what;
+        EXPECT_EQ(display->memory().header.version, kDisplayVersion);
+    }
+    // A file of some other kind and size.
+    std::ofstream(path, std::ios::trunc) << "not a display at all\n";
+    auto display = OpenAt(path);
+    ASSERT_TRUE(display);
+    EXPECT_TRUE(display->initialised());
+    struct stat info{};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), sizeof(DisplayMemory));
+}
+
+TEST_F(DisplayTest, SymbolicLinksOtherFilesAndOtherUsersAreRefused) {
+    const std::string target = dir_.Path("target");
+    std::ofstream(target) << "x";
+    const std::string link = dir_.Path("link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(OpenAt(link));
+    EXPECT_NE(last_why_.find("symbolic link"), std::string::npos) << last_why_;
+    EXPECT_EQ(pixkit::test::ReadFile(target), "x"); // untouched
+
+    ASSERT_EQ(mkdir(dir_.Path("dir").c_str(), 0700), 0);
+    EXPECT_FALSE(OpenAt(dir_.Path("dir")));
+
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string foreign = dir_.Path("foreign");
+    std::ofstream(foreign) << "x";
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(OpenAt(foreign));
+    EXPECT_NE(last_why_.find("another user"), std::string::npos) << last_why_;
+}
+
+TEST_F(DisplayTest, TheMachineStopsWithStatus253OnAnUnusableDisplay) {
+    const std::string link = dir_.Path("link");
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    setenv("PIXKIT_DISPLAY", link.c_str(), 1);
+    pc::testing::ResetMachine();
+    EXPECT_EXIT(Machine::Get(), ::testing::ExitedWithCode(253), "PIXKIT_DISPLAY: .*symbolic link");
+}
+
+TEST_F(DisplayTest, TheDefaultPlaceIsAPrivateDirectory) {
+    unsetenv("PIXKIT_DISPLAY");
+    const std::string runtime = dir_.Path("run");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0755), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(ReadDisplayPath(), runtime + "/pixkit/display");
+    EXPECT_TRUE(DisplayPathIsDefault());
+    pc::testing::ResetMachine();
+    Machine::Get();
+    struct stat info{};
+    ASSERT_EQ(lstat((runtime + "/pixkit").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A directory that became readable by others is made private again.
+    pc::testing::ResetMachine();
+    ASSERT_EQ(chmod((runtime + "/pixkit").c_str(), 0755), 0);
+    Machine::Get();
+    ASSERT_EQ(lstat((runtime + "/pixkit").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    pc::testing::ResetMachine();
+    // A symbolic link in its place is refused.
+    ASSERT_EQ(rename((runtime + "/pixkit").c_str(), (runtime + "/elsewhere").c_str()), 0);
+    ASSERT_EQ(symlink((runtime + "/elsewhere").c_str(), (runtime + "/pixkit").c_str()), 0);
+    std::string why;
+    EXPECT_FALSE(SharedDisplay::Open(runtime + "/pixkit/display", true, &why));
+    EXPECT_NE(why.find("symbolic links are refused"), std::string::npos) << why;
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(ReadDisplayPath(), "/tmp/pixkit-" + std::to_string(getuid()) + "/display");
+}
+
+// --------------------------------------------- one screen, two programs
+
+class SharedScreenTest : public PcTest {
+protected:
+    pixkit::test::RunResult Run(const std::string &program, std::vector<std::string> args) {
+        return RunProgram({.program = program, .args = std::move(args), .display = DisplayPath()});
+    }
+    static unsigned Expected(int x, int y, int colors) { return static_cast<unsigned>((x / 3 + y) % colors); }
+
+    // Decodes the single-image GIF at `path` into rows of indices.
+    static std::vector<std::vector<unsigned char>> DecodeGif(const std::string &path, GifFileInfo **info_out,
+                                                             std::vector<GifColorEntry> *map) {
+        std::vector<std::vector<unsigned char>> rows;
+        GifFileInfo *gif = DGifOpenFileName(path.c_str());
+        if (!gif) return rows;
+        GifRecordKind kind = RECORD_UNDEFINED;
+        while (DGifGetRecordType(gif, &kind) && kind != RECORD_TERMINATE) {
+            if (kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) break;
+            rows.assign(static_cast<std::size_t>(gif->ImageHeight), std::vector<unsigned char>(static_cast<std::size_t>(gif->ImageWidth)));
+            for (auto &row : rows)
+                if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) return {};
+        }
+        if (gif->ScreenColorMap) map->assign(gif->ScreenColorMap, gif->ScreenColorMap + (1 << gif->ScreenBitsPerPixel));
+        *info_out = gif;
+        return rows;
+    }
+};
+
+TEST_F(SharedScreenTest, ADrawingOutlivesItsProgramForReadersAndPcscreen) {
+    auto drawn = Run(PC_DRAWER, {"7", "0"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    // Read directly: the Hercules picture the other process left behind.
+    DisplayMemory &d = Display();
+    EXPECT_EQ(d.state.graphics, 1u);
+    EXPECT_EQ(d.state.driver, HERCMONO);
+    EXPECT_EQ(d.hercules[8282], 0xA0);
+    EXPECT_EQ(ScreenPixel(d, 300, 200), Expected(300, 200, 2));
+    EXPECT_EQ(ScreenPixel(d, 719, 0), 1u); // the line's end
+    EXPECT_EQ(ScreenPixel(d, 50, 25), 0u); // under the bar, no text
+    auto state = Run(PCSCREEN, {"--state"});
+    EXPECT_EQ(state.status, 0);
+    EXPECT_EQ(state.out, "mode graphics\ndriver 7\ngraphmode 0\nwidth 720\nheight 348\ncolors 2\n"
+                         "memory hercules\ntextmode 3\ncursor 1 1\n");
+}
+
+TEST_F(SharedScreenTest, PcscreenWritesTheHerculesPageAsAGifTheDecoderReadsBack) {
+    ASSERT_EQ(Run(PC_DRAWER, {"7", "0", "close"}).status, 0);
+    const std::string gif_path = dir_.Path("herc.gif");
+    auto shot = Run(PCSCREEN, {gif_path});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    GifFileInfo *info = nullptr;
+    std::vector<GifColorEntry> map;
+    auto rows = DecodeGif(gif_path, &info, &map);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ScreenWidth, 720);
+    EXPECT_EQ(info->ScreenHeight, 348);
+    ASSERT_EQ(rows.size(), 348u);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[0].Red, 0);
+    EXPECT_EQ(map[1].Red, 255); // entry 1 set to 6-bit (63, 0, 21)
+    EXPECT_EQ(map[1].Green, 0);
+    EXPECT_EQ(map[1].Blue, 85);
+    DisplayMemory &d = Display();
+    EXPECT_EQ(d.state.graphics, 0u); // the drawer left graphics mode: the last picture is kept
+    for (int y = 0; y < 348; ++y)
+        for (int x = 0; x < 720; ++x) ASSERT_EQ(rows[y][x], ScreenPixel(d, x, y)) << x << "," << y;
+    EXPECT_EQ(rows[5][0], 1);
+    EXPECT_EQ(rows[5][1], 0);
+    EXPECT_EQ(rows[5][2], 1);
+    DGifCloseFile(info);
+    auto text = Run(PCSCREEN, {"--text"});
+    EXPECT_EQ(text.out.substr(0, 2), "\n\n");
+    EXPECT_NE(text.out.find("\n    left graphics\n"), std::string::npos) << text.out;
+}
+
+TEST_F(SharedScreenTest, PcscreenWritesLinearModesWithTheirPalette) {
+    struct Case {
+        const char *driver, *mode;
+        int width, height, colors;
+    } cases[] = {{"9", "2", 640, 480, 16}, {"6", "1", 1024, 768, 256}, {"1", "0", 320, 200, 4}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(Run(PC_DRAWER, {c.driver, c.mode}).status, 0);
+        const std::string gif_path = dir_.Path("linear.gif");
+        ASSERT_EQ(Run(PCSCREEN, {gif_path}).status, 0);
+        GifFileInfo *info = nullptr;
+        std::vector<GifColorEntry> map;
+        auto rows = DecodeGif(gif_path, &info, &map);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->ScreenWidth, c.width);
+        ASSERT_EQ(static_cast<int>(rows.size()), c.height);
+        ASSERT_EQ(static_cast<int>(map.size()), c.colors);
+        pc::testing::ResetMachine(); // see the file as it is now
+        DisplayMemory &d = Display();
+        for (int i = 0; i < c.colors; ++i) {
+            ASSERT_EQ(map[i].Red, (d.state.palette[i][0] * 255 + 31) / 63) << i;
+            ASSERT_EQ(map[i].Blue, (d.state.palette[i][2] * 255 + 31) / 63) << i;
+        }
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ASSERT_EQ(rows[y][x], ScreenPixel(d, x, y)) << x << "," << y;
+        EXPECT_EQ(rows[200 % c.height][300 % c.width], Expected(300 % c.width, 200 % c.height, c.colors));
+        DGifCloseFile(info);
+    }
+}
+
+TEST_F(SharedScreenTest, PcscreenRefusesAScreenThatNeverShowedGraphics) {
+    auto shot = Run(PCSCREEN, {dir_.Path("none.gif")});
+    EXPECT_EQ(shot.status, 1);
+    EXPECT_NE(shot.err.find("no graphics mode"), std::string::npos);
+    EXPECT_EQ(Run(PCSCREEN, {}).status, 1);
+    EXPECT_EQ(Run(PCSCREEN, {"--bogus"}).status, 1);
+    auto text = Run(PCSCREEN, {"--text"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, std::string(25, '\n'));
+}
+
+} // namespace
+} // namespace pc::test
