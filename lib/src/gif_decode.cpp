@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include <fcntl.h>
@@ -54,6 +55,10 @@ constexpr std::array<uint16_t, MAX_CODE_WIDTH + 1> WidthMasks = [] {
 // bits-per-pixel field, even when a later image descriptor without a local
 // table changes ImageBitsPerPixel and leaves the older map in place.
 constexpr std::size_t kColorMapCapacity = 256;
+
+// StringEntry::LengthLess1 of a table code not defined (its PrefixTable
+// entry is CODE_UNSET); no string is that long.
+constexpr uint16_t kUndefinedString = 0xFFFF;
 
 GifDecoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
 
@@ -123,6 +128,14 @@ Status ReadScreenDesc(GifFileInfo &gif, GifDecoderState &state) {
     return ReadColorMap(state.Stream, gif.ScreenColorMap, gif.ScreenBitsPerPixel);
 }
 
+// Marks every table code undefined: PrefixTable, and the fast writer's
+// entries (whose LengthLess1 then reads kUndefinedString).
+void ResetTable(GifDecoderState &state) {
+    std::fill(std::begin(state.PrefixTable), std::end(state.PrefixTable), CODE_UNSET);
+    for (std::size_t code = static_cast<std::size_t>(state.EndCodeValue) + 1; code < TABLE_SIZE; ++code)
+        state.Strings[code].LengthLess1 = kUndefinedString;
+}
+
 // Sets up the LZW decoding of a new image with the given code size.
 void StartImage(GifDecoderState &state, int16_t min_code_size) {
     state.BlockBuffer[0] = 0;
@@ -136,7 +149,7 @@ void StartImage(GifDecoderState &state, int16_t min_code_size) {
     state.PreviousCode = CODE_UNSET;
     state.BitCount = 0;
     state.BitBuffer = 0;
-    std::fill(std::begin(state.PrefixTable), std::end(state.PrefixTable), CODE_UNSET);
+    ResetTable(state);
     state.DataEnded = false;
     // The literal codes stand for one pixel each: the low 8 bits of the code.
     for (int code = 0; code < state.ClearCodeValue; ++code) {
@@ -337,50 +350,49 @@ struct BitInput {
         state.BitCount = static_cast<int16_t>(count);
     }
 
-    // Makes `width` bits available, through the slow path at a sub-block's end.
-    Status Need(GifDecoderState &state, int width) {
-        if (count >= width) return kOk;
-        if (end - next >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next, sizeof word);
-            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-            bits |= word << count;
-            next += (63 - count) >> 3;
-            count |= 56;
-            return kOk;
-        }
-        while (count <= 56 && next < end) {
-            bits |= static_cast<uint64_t>(*next++) << count;
-            count += 8;
-        }
-        if (count >= width) return kOk;
+    // At a sub-block's end: hands the unused bytes back, takes bytes one at
+    // a time until `width` bits are there, and starts again from the new
+    // sub-block.
+    [[gnu::noinline]] Status Refill(GifDecoderState &state, int width) {
         Store(state);
-        Status status = FillBits(state, width);
+        const Status status = FillBits(state, width);
         Load(state);
         return status;
-    }
-
-    int Take(int width) {
-        const int code = static_cast<int>(bits & WidthMasks[width]);
-        bits >>= width;
-        count -= width;
-        return code;
     }
 };
 
 // Defines `entry` as the string of `prefix_code` (described by `prefix`)
-// followed by the pixel `last`.
+// followed by the pixel `last`. The entry is written with two 8-byte stores,
+// built in registers: the entry is often read again a few codes later, and
+// a wide read of narrow, recent stores would stall.
 inline void DefineString(StringEntry &entry, const StringEntry &prefix, int prefix_code, unsigned char last) {
-    StringEntry made = prefix;
-    made.LengthLess1 = static_cast<uint16_t>(prefix.LengthLess1 + 1);
-    const unsigned tail = made.LengthLess1 & 7u;
-    if (tail != 0) {
-        made.Chunk[tail] = last;
+    const unsigned length_less1 = prefix.LengthLess1 + 1u;
+    const unsigned tail = length_less1 & 7u;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t chunk = last;
+        uint64_t chunk_prefix = static_cast<uint16_t>(prefix_code);
+        if (tail != 0) {
+            std::memcpy(&chunk, prefix.Chunk, sizeof chunk);
+            const unsigned shift = 8 * tail;
+            chunk = (chunk & ~(uint64_t{0xFF} << shift)) | (uint64_t{last} << shift);
+            chunk_prefix = prefix.ChunkPrefix;
+        }
+        const uint64_t rest = chunk_prefix | (uint64_t{length_less1} << 16) | (uint64_t{prefix.First} << 32);
+        static_assert(offsetof(StringEntry, ChunkPrefix) == 8 && offsetof(StringEntry, LengthLess1) == 10 &&
+                      offsetof(StringEntry, First) == 12);
+        std::memcpy(entry.Chunk, &chunk, sizeof chunk);
+        std::memcpy(&entry.ChunkPrefix, &rest, sizeof rest);
     } else {
-        made.Chunk[0] = last;
-        made.ChunkPrefix = static_cast<uint16_t>(prefix_code);
+        StringEntry made = prefix;
+        made.LengthLess1 = static_cast<uint16_t>(length_less1);
+        if (tail != 0) {
+            made.Chunk[tail] = last;
+        } else {
+            made.Chunk[0] = last;
+            made.ChunkPrefix = static_cast<uint16_t>(prefix_code);
+        }
+        entry = made;
     }
-    entry = made;
 }
 
 // Writes the string of `code` at dst, 8 bytes at a time from its last chunk
@@ -405,8 +417,13 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
     state.StackDepth = static_cast<int16_t>(depth);
     if (i == count) return kOk;
 
+    // The bit input lives in locals in the loop, its fields only around
+    // the slow refill.
     BitInput input;
     input.Load(state);
+    uint64_t bits = input.bits;
+    int bit_count = input.count;
+    const unsigned char *next = input.next, *stop = input.end;
     int counter = state.CodeCounter, width = state.CodeWidth, limit = state.WidthLimit;
     int previous = state.PreviousCode;
     const int clear = state.ClearCodeValue, end = state.EndCodeValue;
@@ -415,31 +432,57 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
     Status status = kOk;
 
     while (i < count) {
-        if ((status = input.Need(state, width)) != kOk) break;
-        const int code = input.Take(width);
+        // Within a sub-block the accumulator is filled 7 bytes at a time
+        // (it then holds 56 to 63 bits); near the sub-block's end byte by
+        // byte, and across it through the slow refill.
+        if (bit_count < width) {
+            if (stop - next >= 8) {
+                uint64_t word;
+                std::memcpy(&word, next, sizeof word);
+                if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+                bits |= word << bit_count;
+                next += (63 - bit_count) >> 3;
+                bit_count |= 56;
+            } else {
+                while (bit_count <= 56 && next < stop) {
+                    bits |= static_cast<uint64_t>(*next++) << bit_count;
+                    bit_count += 8;
+                }
+                if (bit_count < width) {
+                    input.bits = bits, input.count = bit_count, input.next = next;
+                    status = input.Refill(state, width);
+                    bits = input.bits, bit_count = input.count, next = input.next, stop = input.end;
+                    if (status != kOk) break;
+                }
+            }
+        }
+        const int code = static_cast<int>(bits & static_cast<unsigned>(limit - 1));
+        bits >>= width;
+        bit_count -= width;
         CountCode(counter, width, limit);
         const int slot = counter - 2; // the slot this code's entry goes to
 
-        if (code > end) {
-            // A table code must be defined, or be the very slot it defines.
-            if (prefixes[code] == CODE_UNSET && (code != slot || previous == CODE_UNSET)) {
-                status = DEC_ERR_DEFECTIVE_IMAGE;
-                break;
+        if (static_cast<unsigned>(code - clear) <= 1) {
+            if (code == clear) {
+                ResetTable(state);
+                counter = end + 1;
+                width = state.MinCodeSize + 1;
+                limit = 1 << width;
+                previous = CODE_UNSET;
+                continue;
             }
-        } else if (code == clear) {
-            std::fill(prefixes, prefixes + TABLE_SIZE, CODE_UNSET);
-            counter = end + 1;
-            width = state.MinCodeSize + 1;
-            limit = 1 << width;
-            previous = CODE_UNSET;
-            continue;
-        } else if (code == end) {
-            // Only the image's very last pixel may go missing.
+            // The end code: only the image's very last pixel may go missing.
             if (i == count - 1 && state.PixelsLeft == 0) {
                 ++i;
                 break;
             }
             status = DEC_ERR_EARLY_EOF;
+            break;
+        }
+        // A table code must be defined, or be the very slot it defines.
+        // (Literal codes are always defined.)
+        if (strings[code].LengthLess1 == kUndefinedString && (code != slot || previous == CODE_UNSET)) {
+            status = DEC_ERR_DEFECTIVE_IMAGE;
             break;
         }
 
@@ -474,6 +517,7 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
         previous = code;
     }
 
+    input.bits = bits, input.count = bit_count, input.next = next;
     input.Store(state);
     state.CodeCounter = static_cast<int16_t>(counter);
     state.CodeWidth = static_cast<int16_t>(width);
