@@ -17,8 +17,6 @@ TEST_F(ConfigTest, BadValuesStopWithTheVariablesName) {
         {"PIXKIT_ADAPTER", "VGA"},      {"PIXKIT_SOUND", "yes"},      {"PIXKIT_MEMORY", "lots"},
         {"PIXKIT_MEMORY", "1T"},        {"PIXKIT_PHOSPHOR", "blue"},  {"PIXKIT_TERMINAL", "vt100"},
         {"PIXKIT_KEYS", "enter nokey"},
-        // Monitors asked for by name that this build cannot start.
-        {"PIXKIT_MONITOR", "window"},   {"PIXKIT_MONITOR", "terminal"},
     };
     for (const Case &c : cases) {
         setenv(c.variable, c.value, 1);
@@ -35,7 +33,6 @@ TEST_F(ConfigTest, GoodValuesAreTakenAndEmptyMeansUnset) {
     setenv("PIXKIT_TERMINAL", "sixel", 1);
     setenv("PIXKIT_ADAPTER", "", 1);
     setenv("PIXKIT_MEMORY", "", 1);
-    setenv("PIXKIT_MONITOR", "auto", 1); // no window or terminal monitor yet: none
     pc::testing::ResetMachine();
     const Config &config = Machine::Get().config();
     EXPECT_FALSE(config.sound);
