@@ -10,7 +10,7 @@ packages=(
   python3 python3-pil libstb-dev     # test and benchmark peers
   libsdl2-dev libchafa-dev           # the window and terminal monitors
   xvfb xauth                         # a display server for the window tests
-  xdotool imagemagick tmux           # keys, screenshots and a terminal for the monitor tests
+  xdotool imagemagick tmux libx11-dev # keys, screenshots, closing and a terminal for the monitor tests
 )
 
 missing=()

@@ -116,7 +116,7 @@ Placement PlacePicture(int width, int height, bool text, int area_width, int are
         return std::fabs(std::log(static_cast<double>(fx) * width * pixel_aspect / (static_cast<double>(fy) * height) /
                                   wanted));
     };
-    for (double tolerance : {std::log(1.12), std::log(1.25)}) {
+    for (double tolerance : {std::log(1.12), std::log(1.3)}) {
         long best_area = 0;
         double best_error = 0;
         for (int fx = 1; fx <= 8; ++fx) {

@@ -62,8 +62,8 @@ struct Placement {
 // Graphics modes fill a 4:3 screen (720 x 348 and 640 x 350 too); text and
 // modes of 4:3 size have square pixels. Chooses the largest pair of whole
 // factors (1..8 each) that fits the area and keeps the aspect ratio within
-// 12 %, else within 25 %, else a fractional size of exactly the aspect
-// ratio; the result is centred. `pixel_aspect` is the width / height of one
+// 12 %, else within 30 % (Hercules doubled: 720 x 696), else a fractional
+// size of exactly the aspect ratio; the result is centred. `pixel_aspect` is the width / height of one
 // of the area's pixels (1 for a window; a terminal's symbol cells differ).
 Placement PlacePicture(int width, int height, bool text, int area_width, int area_height,
                        double pixel_aspect = 1.0);

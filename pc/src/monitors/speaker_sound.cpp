@@ -1,6 +1,8 @@
 #include "speaker_sound.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -45,6 +47,19 @@ void SpeakerSound::Callback(void *self, uint8_t *stream, int bytes) {
 bool SpeakerSound::Open() {
     if (tried_) return device_ != 0;
     tried_ = true;
+    // Audio back ends report a missing sound card on standard error; the
+    // program's standard error is not theirs: silence it while they start.
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    const bool opened = OpenDevice();
+    if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) close(saved);
+    if (null >= 0) close(null);
+    return opened;
+}
+
+bool SpeakerSound::OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};

@@ -47,6 +47,7 @@ public:
 
 private:
     bool Open();
+    bool OpenDevice();
     static void Callback(void *self, uint8_t *stream, int bytes);
 
     bool tried_ = false;

@@ -1,0 +1,213 @@
+// What the monitors show: the display as a picture (palette, Hercules
+// memory, phosphor, text screen) and where it goes (whole factors, aspect
+// ratio, fractions when nothing whole fits).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "display.h"
+#include "monitors/frame.h"
+#include "monitors/terminal_text.h"
+
+namespace pc {
+namespace {
+
+std::unique_ptr<DisplayMemory> FreshDisplay() {
+    auto display = std::make_unique<DisplayMemory>();
+    InitialiseDisplay(display.get());
+    return display;
+}
+
+void SetMode(DisplayMemory &display, Memory memory, int driver, int width, int height, int colors) {
+    display.state.graphics = 1;
+    display.state.memory = memory;
+    display.state.driver = driver;
+    display.state.width = width;
+    display.state.height = height;
+    display.state.colors = colors;
+}
+
+struct PlaceCase {
+    int width, height;
+    bool text;
+    int area_width, area_height;
+    double pixel_aspect;
+    Placement expected;
+};
+
+TEST(PlacePicture, WholeFactorsKeepTheModesAspectRatio) {
+    const PlaceCase cases[] = {
+        // square pixels: the same factor both ways, centred
+        {640, 480, false, 1728, 1080, 1.0, {224, 60, 1280, 960, 2, 2}},
+        {1024, 768, false, 1728, 1080, 1.0, {352, 156, 1024, 768, 1, 1}},
+        {640, 400, true, 1728, 1080, 1.0, {224, 140, 1280, 800, 2, 2}},
+        // Hercules 720 x 348 at 4:3: 2 x 3 where it fits, else 1 x 2
+        {720, 348, false, 1728, 1080, 1.0, {144, 18, 1440, 1044, 2, 3}},
+        {720, 348, false, 1728, 972, 1.0, {504, 138, 720, 696, 1, 2}},
+        // EGA 640 x 350 at 4:3: 2 x 3
+        {640, 350, false, 1920, 1200, 1.0, {320, 75, 1280, 1050, 2, 3}},
+        // 320 x 200 at 4:3: 3 x 4 (960 x 800 is 1.2; 4:3 is 1.33)
+        {320, 200, false, 1000, 800, 1.0, {20, 0, 960, 800, 3, 4}},
+    };
+    for (const PlaceCase &c : cases) {
+        Placement p = PlacePicture(c.width, c.height, c.text, c.area_width, c.area_height, c.pixel_aspect);
+        EXPECT_EQ(p.x, c.expected.x) << c.width << "x" << c.height << " in " << c.area_width << "x" << c.area_height;
+        EXPECT_EQ(p.y, c.expected.y) << c.width << "x" << c.height << " in " << c.area_width << "x" << c.area_height;
+        EXPECT_EQ(p.width, c.expected.width) << c.width << "x" << c.height;
+        EXPECT_EQ(p.height, c.expected.height) << c.width << "x" << c.height;
+        EXPECT_EQ(p.factor_x, c.expected.factor_x) << c.width << "x" << c.height;
+        EXPECT_EQ(p.factor_y, c.expected.factor_y) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PlacePicture, AreaTooSmallForWholeFactorsGetsTheLargestRectangleOfTheShape) {
+    // A small window: 4:3 scaled down, centred.
+    Placement p = PlacePicture(640, 480, false, 300, 200);
+    EXPECT_EQ(p.factor_x, 0);
+    EXPECT_EQ(p.width, 267);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(p.x, 16);
+    // EGA's 640 x 350 in 1000 x 800: no whole pair fits, 4:3 kept.
+    p = PlacePicture(640, 350, false, 1000, 800);
+    EXPECT_EQ(p.factor_x, 0);
+    EXPECT_EQ(p.width, 1000);
+    EXPECT_EQ(p.height, 750);
+    // Symbol cells: 80 x 24 cells of 8 x 8 canvas pixels that are twice as
+    // tall as wide on the screen; 4:3 is then 2.67 canvas pixels across per
+    // pixel down.
+    p = PlacePicture(640, 480, false, 640, 192, 0.5);
+    EXPECT_EQ(p.width, 512);
+    EXPECT_EQ(p.height, 192);
+    EXPECT_EQ(p.x, 64);
+    EXPECT_EQ(p.y, 0);
+    // Nothing to place.
+    p = PlacePicture(0, 480, false, 640, 480);
+    EXPECT_EQ(p.width, 0);
+}
+
+TEST(ScaleNearest, RepeatsEachPixelAndBlackensTheRest) {
+    Frame frame{2, 2, false, {1, 2, 3, 4}};
+    Placement place{1, 0, 4, 2, 2, 1};
+    std::vector<uint32_t> canvas;
+    ScaleNearest(frame, place, 6, 3, &canvas);
+    const std::vector<uint32_t> expected = {
+        0, 1, 1, 2, 2, 0, //
+        0, 3, 3, 4, 4, 0, //
+        0, 0, 0, 0, 0, 0, //
+    };
+    EXPECT_EQ(canvas, expected);
+}
+
+TEST(RenderGraphics, LinearModesShowThePaletteInEightBits) {
+    auto display = FreshDisplay();
+    SetMode(*display, Memory::Linear, 9, 4, 2, 256);
+    const uint8_t pixels[] = {0, 1, 2, 255, 3, 3, 3, 3};
+    std::copy(std::begin(pixels), std::end(pixels), display->linear);
+    const uint8_t entries[4][3] = {{0, 0, 0}, {63, 0, 0}, {0, 32, 1}, {16, 16, 16}};
+    for (int i = 0; i < 4; ++i) std::copy(entries[i], entries[i] + 3, display->state.palette[i]);
+    display->state.palette[255][0] = 63, display->state.palette[255][1] = 63, display->state.palette[255][2] = 63;
+    Frame frame;
+    ASSERT_TRUE(RenderGraphics(*display, false, Phosphor::White, &frame));
+    EXPECT_EQ(frame.width, 4);
+    EXPECT_EQ(frame.height, 2);
+    const std::vector<uint32_t> expected = {0x000000, 0xFF0000, 0x008204, 0xFFFFFF,
+                                            0x414141, 0x414141, 0x414141, 0x414141};
+    EXPECT_EQ(frame.pixels, expected);
+    // A 16-colour mode uses only the low bits of a stray byte.
+    SetMode(*display, Memory::Linear, 9, 4, 2, 16);
+    display->linear[0] = 0x11;
+    ASSERT_TRUE(RenderGraphics(*display, false, Phosphor::White, &frame));
+    EXPECT_EQ(frame.pixels[0], 0xFF0000u);
+    // No consistent mode: nothing.
+    display->state.colors = 3;
+    EXPECT_FALSE(RenderGraphics(*display, false, Phosphor::White, &frame));
+}
+
+TEST(RenderGraphics, HerculesIsLitInThePhosphorColour) {
+    auto display = FreshDisplay();
+    SetMode(*display, Memory::Hercules, 7, 720, 348, 2);
+    display->hercules[HerculesRowOffset(0)] = 0x80;          // (0, 0)
+    display->hercules[HerculesRowOffset(5) + 89] = 0x01;     // (719, 5)
+    EXPECT_TRUE(IsMonochrome(display->state, 9));
+    for (auto [phosphor, lit] : {std::pair{Phosphor::White, 0xFFFFFFu}, std::pair{Phosphor::Green, 0x33FF33u},
+                                 std::pair{Phosphor::Amber, 0xFFB000u}}) {
+        Frame frame;
+        ASSERT_TRUE(RenderGraphics(*display, true, phosphor, &frame));
+        ASSERT_EQ(frame.width, 720);
+        ASSERT_EQ(frame.height, 348);
+        EXPECT_EQ(frame.pixels[0], lit);
+        EXPECT_EQ(frame.pixels[1], 0u);
+        EXPECT_EQ(frame.pixels[5 * 720 + 719], lit);
+        EXPECT_EQ(frame.pixels[4 * 720 + 719], 0u);
+    }
+}
+
+TEST(RenderGraphics, MonochromeLinearModesShowBrightnessInThePhosphor) {
+    auto display = FreshDisplay();
+    SetMode(*display, Memory::Linear, 5, 2, 1, 2); // EGA monochrome
+    display->linear[1] = 1;
+    display->state.palette[1][0] = display->state.palette[1][1] = display->state.palette[1][2] = 63;
+    EXPECT_TRUE(IsMonochrome(display->state, 9));
+    Frame frame;
+    ASSERT_TRUE(RenderGraphics(*display, true, Phosphor::Amber, &frame));
+    EXPECT_EQ(frame.pixels[0], 0u);
+    EXPECT_EQ(frame.pixels[1], 0xFFB000u);
+    // A colour mode is not monochrome; before any mode the adapter decides.
+    SetMode(*display, Memory::Linear, 9, 2, 1, 16);
+    EXPECT_FALSE(IsMonochrome(display->state, 7));
+    display->state.memory = Memory::None;
+    EXPECT_TRUE(IsMonochrome(display->state, 7));
+    EXPECT_FALSE(IsMonochrome(display->state, 9));
+}
+
+TEST(RenderText, CellsInTheKernelsFontWithAttributes) {
+    auto display = FreshDisplay();
+    display->text[0][0] = {'H', 0x07};
+    display->text[0][1] = {' ', 0x70}; // reverse: a light grey cell
+    display->text[1][0] = {'H', 0x8F}; // blinking bright white
+    Frame frame;
+    RenderText(*display, false, Phosphor::White, false, &frame);
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 400);
+    EXPECT_TRUE(frame.text);
+    auto at = [&](int x, int y) { return frame.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]; };
+    // 'H' has its left stroke in column 1 of the cell, rows 0 to 6 (doubled).
+    EXPECT_EQ(at(1, 0), 0xAAAAAAu);
+    EXPECT_EQ(at(1, 13), 0xAAAAAAu);
+    EXPECT_EQ(at(0, 0), 0u);
+    EXPECT_EQ(at(8 + 4, 8), 0xAAAAAAu);
+    EXPECT_EQ(at(1, 16), 0xFFFFFFu);
+    EXPECT_TRUE(TextBlinks(*display));
+    RenderText(*display, false, Phosphor::White, true, &frame); // the blink's dark half
+    EXPECT_EQ(at(1, 16), 0u);
+    EXPECT_EQ(at(1, 0), 0xAAAAAAu);
+    // Monochrome: normal text is the phosphor dimmed, bright is full.
+    RenderText(*display, true, Phosphor::Green, false, &frame);
+    EXPECT_EQ(at(1, 16), 0x33FF33u);
+    EXPECT_EQ(at(1, 0), 0x22AA22u);
+}
+
+TEST(TerminalText, AttributesBecomeTheTerminalsAndCharactersUtf8) {
+    EXPECT_EQ(AttributeParameters(0x07, false), "0");      // the terminal's own colours
+    EXPECT_EQ(AttributeParameters(0x70, false), "0;7");    // reverse
+    EXPECT_EQ(AttributeParameters(0x0F, false), "0;1");    // bright
+    EXPECT_EQ(AttributeParameters(0x87, false), "0;5");    // blink
+    EXPECT_EQ(AttributeParameters(0x1E, false), "0;93;44"); // yellow on blue
+    EXPECT_EQ(AttributeParameters(0x70, true), "0;7");
+    EXPECT_EQ(AttributeParameters(0x00, true), "0;8");     // hidden
+    EXPECT_EQ(AttributeParameters(0x01, true), "0;4");     // underline
+
+    auto display = FreshDisplay();
+    display->text[0][0] = {'O', 0x07};
+    display->text[0][1] = {'K', 0x70};
+    display->text[0][2] = {0xB0, 0x70}; // light shade
+    std::string out = TextScreenSequence(*display, false, 3, 1);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0mO\x1b[0;7mK\xe2\x96\x91\x1b[0m");
+    // Clipped to the terminal; never more than 25 rows or 80 columns.
+    out = TextScreenSequence(*display, false, 200, 100);
+    EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[26;1H"), std::string::npos);
+}
+
+} // namespace
+} // namespace pc
