@@ -105,6 +105,33 @@ inline ViewModel InitialView(int32_t width, int32_t shown, int32_t zoom, int32_t
     return v;
 }
 
+// Applies the display loop's commands to the model: arrows pan by half a
+// screen, U and D double and halve the zoom.
+inline ViewModel AfterKeys(ViewModel v, const std::vector<std::string> &keys) {
+    for (const std::string &k : keys) {
+        if (k == "right") ModelView(v, Move::Pan, v.xmax / 2, 0);
+        if (k == "left") ModelView(v, Move::Pan, -(v.xmax / 2), 0);
+        if (k == "down") ModelView(v, Move::Pan, 0, v.ymax / 2);
+        if (k == "up") ModelView(v, Move::Pan, 0, -(v.ymax / 2));
+        if (k == "u") {
+            v.zoom *= 2;
+            ModelView(v, Move::ZoomIn);
+        }
+        if (k == "d") {
+            v.zoom /= 2;
+            ModelView(v, Move::ZoomOut);
+        }
+    }
+    return v;
+}
+
+// The key script of `keys` and a final Escape.
+inline std::string Script(const std::vector<std::string> &keys) {
+    std::string script;
+    for (const std::string &k : keys) script += k + " ";
+    return script + "esc";
+}
+
 // The picture pixel a screen pixel shows, or -1 when it shows none.
 inline int PictureAt(const Picture &picture, const ViewModel &v, int32_t sx, int32_t sy) {
     if (sx < v.origin_x || sy < v.origin_y) return -1;
