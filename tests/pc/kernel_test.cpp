@@ -17,6 +17,8 @@ struct ModeCase {
     int width, height, colors;
 };
 
+void PrintTo(const ModeCase &mode, std::ostream *out) { *out << mode.name; }
+
 class KernelTest : public PcTest, public ::testing::WithParamInterface<ModeCase> {
 protected:
     void SetUp() override {
