@@ -151,45 +151,77 @@ int16_t DGifCloseFile(GifFileInfo *GifFile);
 
 /* ---------------------------------------------------------------- encoder */
 
-/* Creates (TestExistance nonzero: only if absent) or truncates a file and
- * writes the signature. */
+/* Every encoder operation on a record opened for reading, or on NULL, fails
+ * with ENC_ERR_NOT_FOR_WRITE (EGifCloseFile(NULL) excepted, below). */
+
+/* Creates (TestExistance nonzero: only if absent, else ENC_ERR_OPEN and the
+ * file is left alone) or truncates a file, and writes the signature. */
 GifFileInfo *EGifOpenFileName(const char *FileName, int16_t TestExistance);
 
-/* Takes a handle open for writing and writes the signature. */
+/* Takes a handle open for writing and writes the signature. The stream owns
+ * the handle from then on: EGifCloseFile closes it, and so does a failed
+ * open (ENC_ERR_OPEN, ENC_ERR_NO_MEMORY, ENC_ERR_WRITE), which leaves
+ * nothing allocated. */
 GifFileInfo *EGifOpenFileHandle(int16_t FileHandle);
 
-/* Sets the version ("87a", "89a") written by later opens. */
+/* Sets the version ("87a", "89a") written by the opens after the call, for
+ * every stream of the process. At most three characters are copied; a
+ * shorter text shortens the signature. */
 void EGifSetGifVersion(const char *Version);
 
+/* Writes the logical screen descriptor and the global map (NULL: none), of
+ * which the stream keeps a copy. Once per stream (ENC_ERR_SCREEN_SET).
+ * Refused with ENC_ERR_WRITE, writing nothing: a width or height outside
+ * 0..65535, a colour resolution or bits per pixel outside 1..8. A failed
+ * copy of the map gives ENC_ERR_NO_MEMORY, also before anything is written. */
 int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
                           int16_t ColorRes, int16_t BackGround,
                           int16_t BitsPerPixel, const GifColorEntry *ColorMap);
 
+/* Writes an image descriptor with its local map (NULL: none; an earlier
+ * image's copy then stays in ImageColorMap) and starts the image's data,
+ * with the code size of the map in force. Interlace only sets the flag: the
+ * caller gives the rows in the interlaced order. Fails with
+ * ENC_ERR_IMAGE_ACTIVE after the current image refused pixels, and with
+ * ENC_ERR_NO_COLORMAP (after writing the descriptor) when no map exists at
+ * all. Refused with ENC_ERR_WRITE, writing nothing: a position or size
+ * outside 0..65535, bits per pixel outside 1..8. An image of no pixels gets
+ * its complete (empty) data at once. */
 int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top,
                          int32_t Width, int32_t Height, int16_t Interlace,
                          int16_t BitsPerPixel, const GifColorEntry *ColorMap);
 
-/* Compresses LineLen pixels (0: ImageWidth). The row is masked in place to
- * the image's code size. */
+/* Compresses LineLen pixels (0: ImageWidth) of the current image; the last
+ * pixel of the image writes the end of its data. The row is masked in place
+ * to the image's code size. More pixels than the image still lacks are
+ * refused whole with ENC_ERR_TOO_MANY_PIXELS (and block the next image
+ * descriptor); so are pixels before any image descriptor and a negative
+ * length (these block nothing). A failed write gives ENC_ERR_DISK_FULL. */
 int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen);
 
+/* EGifPutLine for one pixel. */
 int16_t EGifPutPixel(GifFileInfo *GifFile, unsigned char Pixel);
 
 /* Writes a comment extension holding the text. */
 int16_t EGifPutComment(GifFileInfo *GifFile, const char *Comment);
 
-/* Writes an extension with the low 8 bits of ExtCode and ExtLen data bytes. */
+/* Writes an extension with the low 8 bits of ExtCode and ExtLen data bytes,
+ * in sub-blocks of at most 255 bytes (none for ExtLen 0). A negative length,
+ * or data missing for a positive one, is refused with ENC_ERR_WRITE. */
 int16_t EGifPutExtension(GifFileInfo *GifFile, int16_t ExtCode, int32_t ExtLen,
                          const void *Extension);
 
-/* Writes ready-made image data: the first sub-block (byte 0 its length). */
+/* Writes ready-made image data: the first sub-block (byte 0 its length).
+ * CodeSize is not used: the code-size byte went out with the descriptor. */
 int16_t EGifPutCode(GifFileInfo *GifFile, int16_t CodeSize,
                     const unsigned char *CodeBlock);
 
 /* Writes the next ready-made sub-block; NULL ends the image data. */
 int16_t EGifPutCodeNext(GifFileInfo *GifFile, const unsigned char *CodeBlock);
 
-/* Finishes the stream with the trailer, releases everything, closes. */
+/* Finishes the stream with the trailer, releases everything and closes the
+ * handle. ENC_ERR_CLOSE when the close fails or any earlier write failed;
+ * the record is released all the same. NULL gives 0 and leaves _GifError. */
 int16_t EGifCloseFile(GifFileInfo *GifFile);
 
 #ifdef __cplusplus
