@@ -1,0 +1,12 @@
+// Closing a window as a window manager's close button does (the X
+// libraries' names stay out of the tests).
+#pragma once
+
+#include <string>
+
+namespace pixkit::test {
+
+// Sends WM_DELETE_WINDOW to `window` on X display `display_name`.
+bool CloseWindow(const std::string &display_name, unsigned long window);
+
+} // namespace pixkit::test

@@ -1,0 +1,229 @@
+// Running the viewers with a live monitor: processes with a deadline, a
+// private X server (Xvfb) and a private tmux server. Every wait has a
+// timeout, so a test fails instead of hanging; everything started is ended
+// when its object goes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+extern char **environ;
+
+namespace pixkit::test {
+
+// The full path of a program on PATH, or "" when there is none.
+inline std::string FindProgram(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string candidate = all.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+inline void Pause(int milliseconds) {
+    timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+// Polls `done` every 50 ms until it is true or `seconds` have passed.
+inline bool WaitUntil(const std::function<bool()> &done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Pause(50);
+    }
+    return true;
+}
+
+// The current environment with `changes` applied (an empty value removes).
+inline std::vector<std::string> Environment(const std::map<std::string, std::string> &changes) {
+    std::map<std::string, std::string> env;
+    for (char **e = environ; *e; ++e) {
+        std::string kv(*e);
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos && kv.rfind("PIXKIT_", 0) != 0) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto &[k, v] : changes) {
+        if (v.empty()) env.erase(k);
+        else env[k] = v;
+    }
+    std::vector<std::string> out;
+    for (const auto &[k, v] : env) out.push_back(k + "=" + v);
+    return out;
+}
+
+// A child process, killed (and reaped) when the object goes if it still runs.
+class Process {
+  public:
+    // Standard input from /dev/null, output and error to the files given
+    // ("" for /dev/null). `keep_fd` stays open in the child (for -displayfd).
+    Process(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+            const std::string &out_path = "", const std::string &err_path = "", int keep_fd = -1) {
+        std::vector<std::string> env_strings = Environment(env);
+        std::vector<char *> envp, args;
+        for (auto &s : env_strings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv_copy = argv;
+        for (auto &s : argv_copy) args.push_back(s.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.empty() ? "/dev/null" : out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.empty() ? "/dev/null" : err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        (void)keep_fd; // inherited: created without close-on-exec
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP); // its own group: killed with its children
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, args.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~Process() {
+        if (pid_ > 0 && !status_) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            int ignored = 0;
+            waitpid(pid_, &ignored, 0);
+        }
+    }
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // The exit status (128 + signal for a signal), if it ended within `seconds`.
+    std::optional<int> Wait(double seconds) {
+        if (status_) return status_;
+        if (pid_ <= 0) return std::nullopt;
+        WaitUntil([&] { return Reap(); }, seconds);
+        return status_;
+    }
+    bool Running() { return pid_ > 0 && !Reap(); }
+
+  private:
+    bool Reap() {
+        if (status_) return true;
+        int wstatus = 0;
+        if (waitpid(pid_, &wstatus, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        return true;
+    }
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a helper command to its end (at most `seconds`); its standard output.
+inline std::optional<std::string> Capture(const std::vector<std::string> &argv,
+                                          const std::map<std::string, std::string> &env = {},
+                                          double seconds = 20, int *status = nullptr) {
+    ScratchDir dir;
+    Process process(argv, env, dir.Path("out"));
+    auto result = process.Wait(seconds);
+    if (status) *status = result.value_or(-1);
+    if (!result) return std::nullopt;
+    return ReadFile(dir.Path("out"));
+}
+
+// A private X server on a display number it chooses itself.
+class XServer {
+  public:
+    XServer() {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        // The write end goes to Xvfb (no close-on-exec); it writes the
+        // display number there when it is ready.
+        process_.emplace(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                                  "1920x1200x24", "-nolisten", "tcp", "-noreset"},
+                         std::map<std::string, std::string>{}, "", "", fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd wait{fds[0], POLLIN, 0};
+            if (poll(&wait, 1, 200) <= 0) continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1) break;
+            if (c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    // "" when no server could be started.
+    const std::string &display() const { return display_; }
+
+  private:
+    std::optional<Process> process_;
+    std::string display_;
+};
+
+// A private tmux server with one session running `command` in a pane of
+// `columns` x `rows`.
+class TmuxSession {
+  public:
+    TmuxSession(const std::string &command, int columns, int rows) {
+        tmux_ = FindProgram("tmux");
+        if (tmux_.empty()) return;
+        socket_ = "pixkit-monitors-" + std::to_string(getpid()) + "-" + std::to_string(++Counter());
+        int status = -1;
+        Capture({tmux_, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+                 std::to_string(rows), command},
+                {{"TERM", "xterm-256color"}, {"TMUX", ""}}, 20, &status);
+        started_ = status == 0;
+    }
+    ~TmuxSession() {
+        if (started_) Capture({tmux_, "-L", socket_, "kill-server"}, {}, 10);
+    }
+    bool started() const { return started_; }
+
+    // The pane's screen; with `escapes` its colours too.
+    std::string Screen(bool escapes = false) {
+        std::vector<std::string> argv{tmux_, "-L", socket_, "capture-pane", "-p"};
+        if (escapes) argv.push_back("-e");
+        return Capture(argv, {}, 10).value_or("");
+    }
+    void Keys(const std::vector<std::string> &keys) {
+        std::vector<std::string> argv{tmux_, "-L", socket_, "send-keys"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        Capture(argv, {}, 10);
+    }
+
+  private:
+    static int &Counter() {
+        static int counter = 0;
+        return counter;
+    }
+    std::string tmux_, socket_;
+    bool started_ = false;
+};
+
+} // namespace pixkit::test
