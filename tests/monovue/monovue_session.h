@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,11 +72,24 @@ struct Session {
     std::map<std::string, std::string> env;  // more of the machine's set-up
     bool from_stdin = false;                 // the GIF on standard input, no file argument
     std::string file_name = "picture.gif";   // the file's name in the scratch folder
+    std::string bytes;                       // when not empty, the file as it stands instead of the GIF
     // When >= 0, the program is stopped (SIGXFSZ) by the first tone logged
     // past this many bytes of tone log: a way to look at the screen at the
     // moment that tone sounds, e.g. while a prompt or the cross-hair shows.
     long stop_after_tone_bytes = -1;
 };
+
+// The bytes of `gif` as written, with the global colour map taken out: the
+// packed field loses its map flag (the size field stays) and the map's
+// bytes go.
+inline std::string WithoutGlobalMap(const TestGif &gif) {
+    ScratchDir dir;
+    WriteTestGif(dir.Path("with.gif"), gif);
+    std::string bytes = ReadFile(dir.Path("with.gif"));
+    bytes[10] = static_cast<char>(bytes[10] & 0x7F);
+    bytes.erase(13, (std::size_t{1} << gif.bits) * 3);
+    return bytes;
+}
 
 // A session of the given options and keys, everything else as default.
 inline Session Keys(std::vector<std::string> args, std::string keys) {
@@ -101,7 +115,11 @@ inline Outcome RunMonovue(const TestGif &gif, const Session &s) {
     pc::DisplayMemory &display = Display();
     ScratchDir dir;
     const std::string path = dir.Path(s.file_name);
-    WriteTestGif(path, gif);
+    if (s.bytes.empty()) {
+        WriteTestGif(path, gif);
+    } else {
+        std::ofstream(path, std::ios::binary) << s.bytes;
+    }
     const std::string tones = dir.Path("tones");
     // The display starts blank each session: a stale picture cannot pass.
     std::memset(display.hercules, 0, sizeof display.hercules);

@@ -254,34 +254,19 @@ TEST(PictureExamples, The721stColumnShowsInScreenColumn719AfterPanningRight) {
 }
 
 TEST(PictureExamples, AFileWithoutColourMapsIsShownAsAGreyRamp) {
-    // Written with a global map of 4 entries, which is then taken out: the
-    // packed field loses its map flag (the size field stays 2 bits) and
-    // the 12 bytes of the map go.
-    TestGif gif = NoiseGif(40, 20, 71, 2);
-    ScratchDir dir;
-    WriteTestGif(dir.Path("with.gif"), gif);
-    std::string bytes = ReadFile(dir.Path("with.gif"));
-    ASSERT_EQ(static_cast<unsigned char>(bytes[10]) & 0x87, 0x81);
-    bytes[10] = static_cast<char>(bytes[10] & 0x7F);
-    bytes.erase(13, 12);
+    // Written with a global map of 4 entries, which is then taken out (the
+    // size field stays 2 bits).
+    const TestGif gif = NoiseGif(40, 20, 71, 2);
     // The reference: indices 0..3 as black, 85, 170, white.
     Logical l = Compose(gif);
     l.map = {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}};
-
     for (const auto &[args, settings] : {std::pair{std::vector<std::string>{"-q", "-m", "1"}, Method(1)},
                                          std::pair{std::vector<std::string>{"-q", "-m", "2"}, Method(2)}}) {
-        RunOptions opt;
-        opt.program = MonovuePath();
-        opt.args = args;
-        opt.display = ProcessDisplay();
-        {
-            std::ofstream(dir.Path("without.gif"), std::ios::binary) << bytes;
-        }
-        opt.args.push_back(dir.Path("without.gif"));
-        const RunResult r = RunProgram(opt);
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::vector<unsigned char> page(Display().hercules, Display().hercules + 32768);
-        EXPECT_TRUE(SamePicture(PictureOf(page), Render(l, settings, FirstView(l, 1)))) << args[2];
+        Session s = Keys(args, "");
+        s.bytes = WithoutGlobalMap(gif);
+        const Outcome o = RunMonovue(gif, s);
+        ASSERT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_TRUE(SamePicture(PictureOf(o.page0), Render(l, settings, FirstView(l, 1)))) << args[2];
     }
 }
 

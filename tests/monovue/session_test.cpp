@@ -245,41 +245,13 @@ TEST(InfoScreen, ANegativeMethodHasNoMappingLine) {
 }
 
 TEST(InfoScreen, ReportsAMissingDitherBufferAndAMissingScreenMap) {
-    // A file whose map was taken out (as in the grey-ramp picture test).
-    ScratchDir dir;
-    WriteTestGif(dir.Path("with.gif"), kScreen320);
-    std::string bytes = ReadFile(dir.Path("with.gif"));
-    bytes[10] = static_cast<char>(bytes[10] & 0x7F);
-    bytes.erase(13, 256 * 3);
-    {
-        std::ofstream(dir.Path("without.gif"), std::ios::binary) << bytes;
-    }
-    RunOptions opt;
-    opt.program = MonovuePath();
-    opt.args = {"-q", dir.Path("without.gif")};
-    opt.env = {{"PIXKIT_KEYS", "s x"}, {"PIXKIT_TONES", dir.Path("tones")},
-               {"PIXKIT_MEMORY", std::to_string(64000 + 200 * sizeof(void *) + 1000)}};
-    opt.display = ProcessDisplay();
     const std::string before = Tones({{500, 10}, {300, 100}, {100, 300}, {2000, 200}});
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = before.size();
-    setrlimit(RLIMIT_FSIZE, &limited);
-    Outcome o;
-    o.run = RunProgram(opt);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    for (const auto &row : Display().text) {
-        std::string chars, attrs;
-        for (const auto &cell : row) {
-            chars.push_back(static_cast<char>(cell.character));
-            attrs.push_back(static_cast<char>(cell.attribute));
-        }
-        o.text.push_back(chars);
-        o.attributes.push_back(attrs);
-    }
-    EXPECT_EQ(ReadFile(dir.Path("tones")), before);
-    ExpectInfoScreen(o, InfoScreen(dir.Path("without.gif"),
+    Session s = InfoSession({}, "s x", static_cast<long>(before.size()));
+    s.bytes = WithoutGlobalMap(kScreen320);
+    s.env["PIXKIT_MEMORY"] = std::to_string(64000 + 200 * sizeof(void *) + 1000);
+    const Outcome o = RunMonovue(kScreen320, s);
+    EXPECT_EQ(o.tones, before);
+    ExpectInfoScreen(o, InfoScreen(FileShown(o),
                                    "Gif Screen Size = [320, 200]. Contains 1 image(s).|No Screen color map.",
                                    "No Image color map.", 19, "Color != BackGround",
                                    "Dither Buffer not allocated (failed) (Size = 2), Zoom = 1."));
