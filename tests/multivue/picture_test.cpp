@@ -3,6 +3,8 @@
 // of the file's map.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "multivue_session.h"
 #include "reference_drawing.h"
 
@@ -155,6 +157,36 @@ TEST(MultivuePicture, TypedAheadKeysSkipDrawings) {
     EXPECT_EQ(s.Tones(), "500 10\n2000 200\n");  // one drawing, after the last of them
     const ViewModel view = AfterKeys(InitialView(1000, 599, 1), {"right", "right", "down"});
     EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(picture, view)));
+}
+
+// Public files with golden indices and palettes, when the corpus is there:
+// the fast way shows the golden indices, the palette is the golden one in
+// 6 bits.
+TEST(MultivuePicture, CorpusFilesMatchTheirGoldens) {
+    const std::filesystem::path corpus = std::filesystem::path(PIXKIT_CORPUS_DIR) / "wuffs";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    for (const char *name : {"bricks-dither", "bricks-gray", "bricks-nodither"}) {
+        const std::string gif = (corpus / (std::string(name) + ".gif")).string();
+        const std::string indexes = ReadFile((corpus / (std::string(name) + ".indexes")).string());
+        Session s;
+        ASSERT_EQ(s.Run({"-q", "-u", "svga256.2", gif}).status, 0) << name;
+        GifFileInfo *file = DGifOpenFileName(gif.c_str());  // the logical screen's size
+        ASSERT_NE(file, nullptr) << name;
+        const Picture golden{file->ScreenWidth, file->ScreenHeight,
+                             std::vector<unsigned char>(indexes.begin(), indexes.end())};
+        DGifCloseFile(file);
+        ASSERT_EQ(indexes.size(), static_cast<std::size_t>(golden.width) * golden.height) << name;
+        const Screen screen = s.ReadScreen();
+        EXPECT_TRUE(SameScreen(screen, RowWayScreen(golden, InitialView(golden.width, golden.height - 1, 1)))) << name;
+        const auto palette_path = corpus / (std::string(name) + ".palette");
+        if (!std::filesystem::exists(palette_path)) continue;
+        const std::string bgra = ReadFile(palette_path.string());
+        std::vector<GifColorEntry> map;
+        for (std::size_t i = 0; i + 3 < bgra.size(); i += 4)
+            map.push_back(GifColorEntry{static_cast<unsigned char>(bgra[i + 2]), static_cast<unsigned char>(bgra[i + 1]),
+                                        static_cast<unsigned char>(bgra[i])});
+        ExpectPalette(screen, map);
+    }
 }
 
 } // namespace
