@@ -59,14 +59,14 @@ int DetectUserDriver() { return UserDriverMode; }
 // UserDriverName and UserDriverMode; ends with status 253 when it has the
 // wrong form.
 void SetUserDriver(const char *text, UserDriverText &copies) {
-    std::string_view spec(text);
-    std::size_t cut = spec.rfind('/');
-    if (cut == std::string_view::npos) cut = spec.rfind('\\');
-    std::string_view driver = spec;
+    const std::string_view whole(text);
+    std::size_t cut = whole.rfind('/');
+    if (cut == std::string_view::npos) cut = whole.rfind('\\');
+    std::string_view driver = whole;
     if (cut != std::string_view::npos) {
-        copies.Directory = std::string(spec.substr(0, cut));
+        copies.Directory = std::string(whole.substr(0, cut));
         BGIDirectory = copies.Directory.data();
-        driver = spec.substr(cut + 1);
+        driver = whole.substr(cut + 1);
     }
     // The pieces between the dots (empty ones do not count).
     std::string_view pieces[2];
@@ -79,13 +79,14 @@ void SetUserDriver(const char *text, UserDriverText &copies) {
         pieces[count++] = driver.substr(0, end);
         driver.remove_prefix(end == std::string_view::npos ? driver.size() : end);
     }
-    // The mode: a decimal number at the start of the second piece. A mode
-    // below 0 would make detection pass the driver over, so it is refused
-    // as well.
+    // The mode: a decimal number at the start of the second piece (after
+    // blanks, with an optional plus sign). A mode below 0 would make
+    // detection pass the driver over, so it is refused as well.
     int mode = -1;
     bool has_mode = false;
     if (count == 2) {
         std::string_view digits = pieces[1];
+        digits.remove_prefix(std::min(digits.find_first_not_of(" \t"), digits.size()));
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode);
         has_mode = error == std::errc() && end != digits.data() && mode >= 0 && mode <= INT16_MAX;

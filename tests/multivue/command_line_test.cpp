@@ -112,6 +112,9 @@ TEST(MultivueCommandLine, UserDriverForms) {
         // The directory part replaces -d.
         {{"-d", "/nonexistent", "-u", "drivers/card256.2"}, 0, "", "640x480"},
         {{"-u", "drivers\\card256.1"}, 0, "", "320x200"},
+        {{"-u", "drivers/card256.2x"}, 0, "", "640x480"},    // the mode's leading digits
+        {{"-u", "drivers/card256..1"}, 0, "", "320x200"},    // empty pieces do not count
+        {{"-u", "drivers/card256. +2.7"}, 0, "", "640x480"},
         // Without a directory part -d stays.
         {{"-d", "drivers", "-u", "card256.2"}, 0, "", "640x480"},
         {{"-u", "card256.2"}, 253, no_driver, ""},           // not among the shipped drivers
