@@ -56,9 +56,10 @@ constexpr std::array<uint16_t, MAX_CODE_WIDTH + 1> WidthMasks = [] {
 // table changes ImageBitsPerPixel and leaves the older map in place.
 constexpr std::size_t kColorMapCapacity = 256;
 
-// StringEntry::LengthLess1 of a table code not defined (its PrefixTable
-// entry is CODE_UNSET); no string is that long.
-constexpr uint16_t kUndefinedString = 0xFFFF;
+// The bit position of byte k of a chunk held in a uint64_t.
+constexpr unsigned ChunkShift(unsigned k) {
+    return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+}
 
 GifDecoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
 
@@ -128,12 +129,10 @@ Status ReadScreenDesc(GifFileInfo &gif, GifDecoderState &state) {
     return ReadColorMap(state.Stream, gif.ScreenColorMap, gif.ScreenBitsPerPixel);
 }
 
-// Marks every table code undefined: PrefixTable, and the fast writer's
-// entries (whose LengthLess1 then reads kUndefinedString).
+// Marks every table code undefined, in PrefixTable and in StringShapes.
 void ResetTable(GifDecoderState &state) {
     std::fill(std::begin(state.PrefixTable), std::end(state.PrefixTable), CODE_UNSET);
-    for (std::size_t code = static_cast<std::size_t>(state.EndCodeValue) + 1; code < TABLE_SIZE; ++code)
-        state.Strings[code].LengthLess1 = kUndefinedString;
+    std::fill(state.StringShapes + state.EndCodeValue + 1, std::end(state.StringShapes), SHAPE_UNDEFINED);
 }
 
 // Sets up the LZW decoding of a new image with the given code size.
@@ -153,10 +152,8 @@ void StartImage(GifDecoderState &state, int16_t min_code_size) {
     state.DataEnded = false;
     // The literal codes stand for one pixel each: the low 8 bits of the code.
     for (int code = 0; code < state.ClearCodeValue; ++code) {
-        StringEntry &entry = state.Strings[code];
-        entry.Chunk[0] = static_cast<unsigned char>(code);
-        entry.First = static_cast<unsigned char>(code);
-        entry.LengthLess1 = 0;
+        state.StringChunks[code] = uint64_t{static_cast<unsigned char>(code)} << ChunkShift(0);
+        state.StringShapes[code] = 0;
     }
 }
 
@@ -302,9 +299,12 @@ Status DGifNextCode(GifDecoderState &state, int *code) {
     return kOk;
 }
 
-// The first pixel of a code's string.
-inline unsigned char DGifFirstPixelOf(const GifDecoderState &state, int code) {
-    return state.Strings[code].First;
+// The first pixel of a code's string: the first byte of the chunk at the
+// root of its chunk prefixes.
+unsigned char DGifFirstPixelOf(const GifDecoderState &state, int code) {
+    for (uint32_t steps = state.StringShapes[code] >> (SHAPE_LENGTH_SHIFT + 3); steps > 0; --steps)
+        code = state.StringShapes[code] & 0xFFFF;
+    return static_cast<unsigned char>(state.StringChunks[code] >> ChunkShift(0));
 }
 
 // The bit input of the decoding loop: a 64-bit accumulator filled straight
@@ -361,49 +361,36 @@ struct BitInput {
     }
 };
 
-// Defines `entry` as the string of `prefix_code` (described by `prefix`)
-// followed by the pixel `last`. The entry is written with two 8-byte stores,
-// built in registers: the entry is often read again a few codes later, and
-// a wide read of narrow, recent stores would stall.
-inline void DefineString(StringEntry &entry, const StringEntry &prefix, int prefix_code, unsigned char last) {
-    const unsigned length_less1 = prefix.LengthLess1 + 1u;
+// Defines `slot` as the string of `prefix` followed by the pixel `last`.
+// Each table is written with one store of a value built in registers: the
+// entry is often read again a few codes later, and a wide read of narrow,
+// recent stores would stall. Fails when the string would grow longer than
+// any string a table can define.
+inline bool DefineString(uint64_t *chunks, uint32_t *shapes, int slot, int prefix, unsigned char last) {
+    const uint32_t shape = shapes[prefix];
+    const uint32_t length_less1 = (shape >> SHAPE_LENGTH_SHIFT) + 1;
+    if (length_less1 >= MAX_STRING_LENGTH) return false;
     const unsigned tail = length_less1 & 7u;
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t chunk = last;
-        uint64_t chunk_prefix = static_cast<uint16_t>(prefix_code);
-        if (tail != 0) {
-            std::memcpy(&chunk, prefix.Chunk, sizeof chunk);
-            const unsigned shift = 8 * tail;
-            chunk = (chunk & ~(uint64_t{0xFF} << shift)) | (uint64_t{last} << shift);
-            chunk_prefix = prefix.ChunkPrefix;
-        }
-        const uint64_t rest = chunk_prefix | (uint64_t{length_less1} << 16) | (uint64_t{prefix.First} << 32);
-        static_assert(offsetof(StringEntry, ChunkPrefix) == 8 && offsetof(StringEntry, LengthLess1) == 10 &&
-                      offsetof(StringEntry, First) == 12);
-        std::memcpy(entry.Chunk, &chunk, sizeof chunk);
-        std::memcpy(&entry.ChunkPrefix, &rest, sizeof rest);
-    } else {
-        StringEntry made = prefix;
-        made.LengthLess1 = static_cast<uint16_t>(length_less1);
-        if (tail != 0) {
-            made.Chunk[tail] = last;
-        } else {
-            made.Chunk[0] = last;
-            made.ChunkPrefix = static_cast<uint16_t>(prefix_code);
-        }
-        entry = made;
+    uint64_t chunk = uint64_t{last} << ChunkShift(tail);
+    uint32_t chunk_prefix = static_cast<uint32_t>(prefix);
+    if (tail != 0) {
+        chunk |= chunks[prefix] & ~(uint64_t{0xFF} << ChunkShift(tail));
+        chunk_prefix = shape & 0xFFFF;
     }
+    chunks[slot] = chunk;
+    shapes[slot] = chunk_prefix | (length_less1 << SHAPE_LENGTH_SHIFT);
+    return true;
 }
 
 // Writes the string of `code` at dst, 8 bytes at a time from its last chunk
 // back to its first: up to 7 bytes beyond the string's end are overwritten.
-inline void WriteString(const StringEntry *strings, int code, unsigned char *__restrict dst) {
-    unsigned char *chunk = dst + (strings[code].LengthLess1 & ~7u);
+inline void WriteString(const uint64_t *chunks, const uint32_t *shapes, uint32_t code, unsigned char *__restrict dst) {
+    unsigned char *at = dst + ((shapes[code] >> SHAPE_LENGTH_SHIFT) & ~7u);
     for (;;) {
-        std::memcpy(chunk, strings[code].Chunk, 8);
-        if (chunk == dst) return;
-        chunk -= 8;
-        code = strings[code].ChunkPrefix;
+        std::memcpy(at, &chunks[code], 8);
+        if (at == dst) return;
+        at -= 8;
+        code = shapes[code] & 0xFFFF;
     }
 }
 
@@ -426,9 +413,14 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
     const unsigned char *next = input.next, *stop = input.end;
     int counter = state.CodeCounter, width = state.CodeWidth, limit = state.WidthLimit;
     int previous = state.PreviousCode;
+    // The first pixel of the previous code's string, for the code that
+    // defines itself.
+    unsigned char previous_first = previous == CODE_UNSET ? 0 : DGifFirstPixelOf(state, previous);
     const int clear = state.ClearCodeValue, end = state.EndCodeValue;
-    StringEntry *const strings = state.Strings;
+    uint64_t *const chunks = state.StringChunks;
+    uint32_t *const shapes = state.StringShapes;
     int16_t *const prefixes = state.PrefixTable;
+    unsigned char *const suffixes = state.SuffixTable;
     Status status = kOk;
 
     while (i < count) {
@@ -479,41 +471,48 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
             status = DEC_ERR_EARLY_EOF;
             break;
         }
-        // A table code must be defined, or be the very slot it defines.
-        // (Literal codes are always defined.)
-        if (strings[code].LengthLess1 == kUndefinedString && (code != slot || previous == CODE_UNSET)) {
-            status = DEC_ERR_DEFECTIVE_IMAGE;
-            break;
-        }
-
-        // The slot gets the previous string plus this string's first pixel
-        // (for the code that defines itself, the previous string's first).
+        // The slot gets the previous string plus this string's first pixel.
         // Past the table's end, codes are decoded and define nothing.
-        if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
-            const StringEntry &prefix = strings[previous];
-            if (prefix.LengthLess1 + 1u >= MAX_STRING_LENGTH) {
+        const bool defines = previous != CODE_UNSET && slot <= MAX_TABLE_CODE;
+        const bool self_defined = shapes[code] == SHAPE_UNDEFINED;
+        if (self_defined) {
+            // A table code must be defined, or be the very slot it defines
+            // (literal codes always are): then its string is the previous
+            // string followed by that string's own first pixel.
+            if (code != slot || !defines || !DefineString(chunks, shapes, slot, previous, previous_first)) {
                 status = DEC_ERR_DEFECTIVE_IMAGE;
                 break;
             }
-            const unsigned char last = DGifFirstPixelOf(state, code == slot ? previous : code);
-            DefineString(strings[slot], prefix, previous, last);
             prefixes[slot] = static_cast<int16_t>(previous);
-            state.SuffixTable[slot] = last;
+            suffixes[slot] = previous_first;
         }
 
-        const uint32_t length_less1 = strings[code].LengthLess1;
+        const uint32_t length_less1 = shapes[code] >> SHAPE_LENGTH_SHIFT;
+        unsigned char *const at = out + i;
+        unsigned char first;
         if (count - i > (length_less1 | 7u)) {
-            WriteString(strings, code, out + i); // the overrun stays within the row
+            WriteString(chunks, shapes, static_cast<uint32_t>(code), at); // the overrun stays within the row
             i += length_less1 + 1;
+            first = at[0];
         } else {
             unsigned char expanded[MAX_STRING_LENGTH + 8];
-            WriteString(strings, code, expanded);
+            WriteString(chunks, shapes, static_cast<uint32_t>(code), expanded);
             const uint32_t length = length_less1 + 1;
             const uint32_t fits = std::min(length, count - i);
-            std::memcpy(out + i, expanded, fits);
+            std::memcpy(at, expanded, fits);
             i += fits;
             for (uint32_t j = length; j > fits;) state.PixelStack[depth++] = expanded[--j];
+            first = expanded[0];
         }
+        if (defines && !self_defined) {
+            if (!DefineString(chunks, shapes, slot, previous, first)) {
+                status = DEC_ERR_DEFECTIVE_IMAGE;
+                break;
+            }
+            prefixes[slot] = static_cast<int16_t>(previous);
+            suffixes[slot] = first;
+        }
+        previous_first = first;
         previous = code;
     }
 

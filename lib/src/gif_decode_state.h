@@ -36,18 +36,14 @@ inline constexpr std::size_t MAX_STRING_LENGTH = PIXEL_STACK_SIZE;
 // coming before a clear code are decoded without defining new slots.
 inline constexpr int16_t CODE_COUNTER_LIMIT = MAX_TABLE_CODE + 3;
 
-// How the decoder keeps a code's string so that it can write it out whole:
-// the string is the string of ChunkPrefix (a multiple of 8 pixels long)
-// followed by the first (LengthLess1 % 8) + 1 bytes of Chunk. Strings are
-// written from their last chunk back to their first, 8 bytes at a time.
-struct StringEntry {
-    unsigned char Chunk[8] = {};
-    uint16_t ChunkPrefix = 0;
-    uint16_t LengthLess1 = 0; // string length - 1
-    unsigned char First = 0;  // the string's first pixel
-    unsigned char Unused[3] = {};
-};
-static_assert(sizeof(StringEntry) == 16);
+// How the decoder keeps a code's string so that it can write it out whole,
+// 8 pixels at a time: the string is the string of its chunk prefix (a
+// multiple of 8 pixels long) followed by the first (length - 1) % 8 + 1
+// bytes of its chunk. StringChunks holds each code's chunk, in memory order;
+// StringShapes its chunk prefix (low 16 bits) and its length - 1 (high 16
+// bits; 0xFFFF for a table code not defined).
+inline constexpr unsigned SHAPE_LENGTH_SHIFT = 16;
+inline constexpr uint32_t SHAPE_UNDEFINED = uint32_t{0xFFFF} << SHAPE_LENGTH_SHIFT;
 
 struct GifDecoderState {
     uint16_t StateFlags = 0;    // STATE_OPENED_FOR_WRITE; always 0 here
@@ -77,7 +73,8 @@ struct GifDecoderState {
     // been met, or no image has begun): nothing more is read as image data.
     bool DataEnded = true;
     // Each code's string in the form the fast writer uses.
-    StringEntry Strings[TABLE_SIZE] = {};
+    uint64_t StringChunks[TABLE_SIZE] = {};
+    uint32_t StringShapes[TABLE_SIZE] = {};
     // The 16384-byte buffer of Stream; it lives as long as the state.
     char StreamBuffer[STREAM_BUFFER_SIZE] = {};
 };
