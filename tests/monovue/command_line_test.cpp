@@ -155,6 +155,12 @@ TEST_F(CommandLine, AScreenThatCannotBeHeldEndsWithTheMemoryMessage) {
     const RunResult zero = RunArgs({"-q", Path("zero.gif")});
     EXPECT_EQ(zero.status, 253);
     EXPECT_EQ(zero.err, ProgramMessage("Failed to allocate memory required, aborted."));
+    std::string zero_height = ReadFile(Small()); // and one of height 0
+    zero_height[8] = zero_height[9] = 0;
+    WriteBytes(Path("flat.gif"), zero_height);
+    const RunResult flat = RunArgs({"-q", Path("flat.gif")});
+    EXPECT_EQ(flat.status, 253);
+    EXPECT_EQ(flat.err, ProgramMessage("Failed to allocate memory required, aborted."));
 
     // 320 x 200 needs 64000 bytes of rows and a table of 200 row references.
     WriteTestGif(Path("big.gif"), NoiseGif(320, 200));
@@ -230,10 +236,19 @@ TEST_F(CommandLine, ExtensionsAndAFileWithoutImagesAreFine) {
     gif.bits = 1;
     gif.palette = {{0, 0, 0}, {255, 255, 255}};
     gif.comments = {"first", std::string(600, 'x')}; // a comment of several sub-blocks
-    WriteTestGif(Path("empty.gif"), gif);
-    const RunResult r = RunArgs({"-q", Path("empty.gif")});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // The display phase still runs and shows the background only: dark,
+    // or lit over the logical screen's area when inverted.
+    gif.background = 1;
+    for (const char *invert : {"-i", "-i-"}) {
+        const Outcome o = RunMonovue(gif, Keys({"-q", invert}, ""));
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.err, "");
+        const Logical l = Compose(gif);
+        Settings s;
+        s.invert = std::string(invert) == "-i";
+        EXPECT_TRUE(SamePicture(PictureOf(o.page0), Render(l, s, FirstView(l, 1)))) << invert;
+        EXPECT_EQ(o.tones, "500 10\n2000 200\n");
+    }
 }
 
 TEST_F(CommandLine, TheStreamIsReadFromStandardInputWithoutAFile) {

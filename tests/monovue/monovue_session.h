@@ -21,11 +21,13 @@
 
 #include "display.h" // the virtual PC's shared display layout
 #include "machine.h"
+#include "process_display.h"
 #include "run_program.h"
 #include "test_gif.h"
 
 namespace monovue_test {
 
+using pixkit::test::ProcessDisplay;
 using pixkit::test::ReadFile;
 using pixkit::test::RunOptions;
 using pixkit::test::RunProgram;
@@ -43,22 +45,8 @@ inline const std::string kUsage =
 
 // ------------------------------------------------------------ the machine
 
-// The shared display of this test process: a private file, made before the
-// virtual PC is first used here, and given to every program the test runs.
-inline const std::string &ProcessDisplay() {
-    static ScratchDir dir;
-    static const std::string path = [] {
-        for (const char *name : {"PIXKIT_ADAPTER", "PIXKIT_KEYS", "PIXKIT_TONES", "PIXKIT_MEMORY", "PIXKIT_SOUND",
-                                 "PIXKIT_PHOSPHOR", "PIXKIT_TERMINAL"})
-            unsetenv(name);
-        setenv("PIXKIT_MONITOR", "none", 1);
-        const std::string p = dir.Path("display");
-        setenv("PIXKIT_DISPLAY", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
-
+// The machine's display as this test process maps it (the display every
+// program the tests run is given).
 inline pc::DisplayMemory &Display() {
     ProcessDisplay();
     return pc::Machine::Get().display();
