@@ -69,11 +69,14 @@ Picture RandomPicture(std::mt19937 &rng, std::size_t index, bool single_full_ima
     return p;
 }
 
-// Reads every image of a GIF back with pixkit's decoder, rows in stream
-// order, and returns the pixels of each.
-std::vector<Bytes> DecodeImages(const std::string &path, std::string *failure) {
+// Reads every image of a GIF file's bytes back with pixkit's decoder, rows
+// in stream order, and returns the pixels of each.
+std::vector<Bytes> DecodeImages(const Bytes &bytes, std::string *failure) {
     std::vector<Bytes> images;
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
+    enc_test::ScratchFile file;
+    std::ofstream(file.path(), std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    GifFileInfo *gif = DGifOpenFileName(file.c_str());
     if (!gif) return *failure = "open", images;
     for (;;) {
         GifRecordKind kind = RECORD_UNDEFINED;
@@ -108,11 +111,8 @@ TEST(EncodeRoundTrip, EveryDeliveryGivesTheReferenceBytesAndTheDecoderReadsThemB
         for (Delivery d : {Delivery::RowsWithZeroLength, Delivery::Pixels, Delivery::RandomLengths})
             EXPECT_EQ(enc_test::Encode(picture, d, static_cast<uint32_t>(n)), rows) << enc_test::Name(d);
 
-        enc_test::ScratchFile file;
-        std::ofstream(file.path(), std::ios::binary).write(reinterpret_cast<const char *>(rows.data()),
-                                                           static_cast<std::streamsize>(rows.size()));
         std::string failure;
-        const std::vector<Bytes> decoded = DecodeImages(file.path(), &failure);
+        const std::vector<Bytes> decoded = DecodeImages(rows, &failure);
         ASSERT_EQ(failure, "");
         ASSERT_EQ(decoded.size(), picture.images.size());
         for (std::size_t i = 0; i < decoded.size(); ++i)
@@ -131,12 +131,8 @@ TEST(EncodeRoundTrip, OutOfRangePixelsComeBackMasked) {
     Image image{0, 0, 50, 40, 0, 3, {}, Bytes(2000)};
     for (uint8_t &px : image.pixels) px = static_cast<uint8_t>(rng());
     p.images.push_back(image);
-    const Bytes bytes = enc_test::Encode(p, Delivery::Rows);
-    enc_test::ScratchFile file;
-    std::ofstream(file.path(), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
     std::string failure;
-    const std::vector<Bytes> decoded = DecodeImages(file.path(), &failure);
+    const std::vector<Bytes> decoded = DecodeImages(enc_test::Encode(p, Delivery::Rows), &failure);
     ASSERT_EQ(failure, "");
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_EQ(decoded[0], Masked(image.pixels, 3));
