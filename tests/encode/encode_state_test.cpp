@@ -178,6 +178,20 @@ TEST(EncodeOrder, RecordOpenedForReadingIsRefused) {
     }
     EXPECT_EQ(reader.Handle, 3) << "nothing of the reader's state is touched";
 
+    // And a record the decoder really opened.
+    ScratchFile file;
+    GifFileInfo *written = OpenWithScreen(file);
+    ASSERT_EQ(EGifCloseFile(written), 1);
+    GifFileInfo *read = DGifOpenFileName(file.c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(EGifPutImageDesc(read, 0, 0, 1, 1, 0, 2, nullptr), 0);
+    EXPECT_EQ(_GifError, ENC_ERR_NOT_FOR_WRITE);
+    EXPECT_EQ(EGifPutScreenDesc(read, 1, 1, 1, 0, 1, nullptr), 0);
+    EXPECT_EQ(_GifError, ENC_ERR_NOT_FOR_WRITE);
+    EXPECT_EQ(EGifCloseFile(read), 0);
+    EXPECT_EQ(_GifError, ENC_ERR_NOT_FOR_WRITE);
+    EXPECT_EQ(DGifCloseFile(read), 1) << "the reader's record is still whole";
+
     _GifError = 77;
     EXPECT_EQ(EGifCloseFile(nullptr), 0);
     EXPECT_EQ(_GifError, 77) << "closing nothing leaves the store";
