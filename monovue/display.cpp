@@ -58,17 +58,12 @@ void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const ViewStat
     cleardevice();
     const int32_t W = screen.Width(), H = screen.Height();
     const int32_t Z = ZoomFactor, N = DitherSize;
-    const LuminanceTable luminance = MakeLuminanceTable();
-    const std::array<unsigned char, 256> lit = MakeDecisionTable(luminance);
-    const unsigned char invert = InvertBW != 0 ? 1 : 0;
     // Without a DitherBuffer the dither method draws as the threshold
-    // method does, so the picture still shows.
-    const bool dithered = MappingMethod == MAP_DITHER && dither != nullptr;
-    std::array<unsigned char, 256> fallback{};
-    if (MappingMethod == MAP_DITHER && dither == nullptr)
-        for (int v = 0; v < 256; ++v)
-            fallback[static_cast<std::size_t>(v)] =
-                static_cast<unsigned char>((luminance[static_cast<std::size_t>(v)] > ThresholdLevel) != (invert != 0));
+    // method does, so that the picture still shows.
+    const int16_t method = MappingMethod == MAP_DITHER && dither == nullptr ? int16_t{MAP_THRESHOLD} : MappingMethod;
+    const LuminanceTable luminance = MakeLuminanceTable();
+    const std::array<unsigned char, 256> lit = MakeDecisionTable(luminance, method);
+    const unsigned char invert = InvertBW != 0 ? 1 : 0;
     unsigned char *const page = pc_segment(PC_HERC_PAGE0);
 
     int32_t y = view.PanY, sy = view.OriginY;
@@ -77,16 +72,13 @@ void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const ViewStat
         unsigned char *out = page + (sy % 4) * PC_HERC_BANK_BYTES + (sy / 4) * PC_HERC_ROW_BYTES + view.OriginX / 8;
         if (KeyWaiting() != 0 && GetKey() == ' ') return;
 
-        // The row's source: a cell per image column, and how it maps.
+        // The row's source: the image row, whose values map through the
+        // table, or a band row of dither cells.
         const unsigned char *source = nullptr;
-        const unsigned char *decide = nullptr; // per-value table, or none for dither cells
-        if (MappingMethod == MAP_BACKGROUND || MappingMethod == MAP_THRESHOLD) {
+        bool cells = false;
+        if (method == MAP_BACKGROUND || method == MAP_THRESHOLD) {
             source = screen.Row(y);
-            decide = lit.data();
-        } else if (MappingMethod == MAP_DITHER && !dithered) {
-            source = screen.Row(y);
-            decide = fallback.data();
-        } else if (dithered) {
+        } else if (method == MAP_DITHER) {
             if (band_countdown == 0) {
                 int32_t s = y < H - N ? y : H - N;
                 if (s < 0) s = 0; // a screen lower than a block
@@ -97,13 +89,14 @@ void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const ViewStat
                 --band_countdown;
             }
             source = dither->Row(band_row++);
+            cells = true;
         }
 
         if (source != nullptr) {
             int32_t x = view.PanX, sx = view.OriginX, column_repeat = Z, k = 0;
             uint8_t accumulator = 0;
             while (x < W && sx <= XMAX) {
-                const unsigned char bit = decide != nullptr ? decide[source[x]] : static_cast<unsigned char>(source[x] ^ invert);
+                const unsigned char bit = cells ? static_cast<unsigned char>(source[x] ^ invert) : lit[source[x]];
                 accumulator = static_cast<uint8_t>(accumulator << 1 | bit);
                 if (++k == 8) {
                     *out++ = accumulator;

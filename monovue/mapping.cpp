@@ -38,13 +38,13 @@ LuminanceTable MakeLuminanceTable() {
     return table;
 }
 
-std::array<unsigned char, 256> MakeDecisionTable(const LuminanceTable &luminance) {
+std::array<unsigned char, 256> MakeDecisionTable(const LuminanceTable &luminance, int16_t method) {
     std::array<unsigned char, 256> lit{};
     for (int v = 0; v < 256; ++v) {
         bool on = false;
-        if (MappingMethod == MAP_BACKGROUND)
+        if (method == MAP_BACKGROUND)
             on = v != BackgroundIndex;
-        else if (MappingMethod == MAP_THRESHOLD)
+        else if (method == MAP_THRESHOLD)
             on = luminance[static_cast<std::size_t>(v)] > ThresholdLevel;
         else
             continue;

@@ -25,10 +25,10 @@ constexpr int32_t Luminance(GifColorEntry c) { return 30 * c.Red + 59 * c.Green 
 using LuminanceTable = std::array<int32_t, 256>;
 LuminanceTable MakeLuminanceTable();
 
-// For MAP_BACKGROUND and MAP_THRESHOLD: 1 for the indices that are lit with
-// the current settings (InvertBW applied), 0 for the dark ones. Any other
-// method gives all 0 (the drawing does not use it).
-std::array<unsigned char, 256> MakeDecisionTable(const LuminanceTable &luminance);
+// For `method` MAP_BACKGROUND or MAP_THRESHOLD: 1 for the indices that are
+// lit with the current settings (InvertBW applied), 0 for the dark ones.
+// Any other method gives all 0 (the drawing does not use it).
+std::array<unsigned char, 256> MakeDecisionTable(const LuminanceTable &luminance, int16_t method);
 
 // ThresholdLevel after a Delete (+1000) or Insert (-1000) step: held within
 // the 16-bit range, and never 0 (0 becomes 1).
