@@ -176,12 +176,12 @@ void Kernel::EnterMode(int driver, const ModeInfo &mode, bool hercules) {
     surface_.mask = static_cast<uint8_t>(mode.colors - 1);
     surface_.is_hercules = hercules;
     screen_ = {0, 0, mode.width - 1, mode.height - 1};
-    viewport_ = clip_ = screen_;
-    origin_x_ = origin_y_ = 0;
+    viewport_ = screen_;
     color_ = fill_color_ = surface_.mask;
     fill_pattern_ = SOLID_FILL;
     write_mode_ = COPY_PUT;
     active_ = true;
+    SetClip(screen_, 0, 0);
 
     state.graphics = 0; // consistent again once the geometry is stored
     state.driver = driver;
@@ -229,9 +229,21 @@ void Kernel::SetViewport(int left, int top, int right, int bottom, int clip) {
         return;
     }
     viewport_ = {left, top, right, bottom};
-    clip_ = clip ? viewport_ : screen_;
-    origin_x_ = left;
-    origin_y_ = top;
+    SetClip(clip ? viewport_ : screen_, left, top);
+}
+
+void Kernel::SetClip(const Rect &clip, int origin_x, int origin_y) {
+    clip_ = clip;
+    origin_x_ = origin_x;
+    origin_y_ = origin_y;
+    window_.dx = static_cast<unsigned>(origin_x - clip.left);
+    window_.dy = static_cast<unsigned>(origin_y - clip.top);
+    window_.last_column = static_cast<unsigned>(clip.right - clip.left);
+    window_.last_row = static_cast<unsigned>(clip.bottom - clip.top);
+    window_.stride = static_cast<std::size_t>(surface_.width);
+    window_.first = surface_.is_hercules ? nullptr
+                                         : surface_.linear + static_cast<std::size_t>(clip.top) * window_.stride +
+                                               static_cast<std::size_t>(clip.left);
 }
 
 void Kernel::SetWriteMode(int mode) {

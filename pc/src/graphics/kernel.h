@@ -76,10 +76,17 @@ public:
     void SetFillStyle(int pattern, int color);
 
     // Drawing; coordinates relative to the viewport.
+    // The hot path: one unsigned comparison per axis (see PixelWindow).
+    // Only while active() (the caller checks).
     void PutPixel(int x, int y, int color) {
-        long long sx = static_cast<long long>(origin_x_) + x, sy = static_cast<long long>(origin_y_) + y;
-        if (!clip_.Contains(sx, sy)) return;
-        surface_.Set(static_cast<int>(sx), static_cast<int>(sy), static_cast<uint8_t>(color) & surface_.mask);
+        unsigned column = static_cast<unsigned>(x) + window_.dx, row = static_cast<unsigned>(y) + window_.dy;
+        if (column > window_.last_column || row > window_.last_row) return;
+        uint8_t value = static_cast<uint8_t>(color) & surface_.mask;
+        if (window_.first) {
+            window_.first[static_cast<std::size_t>(row) * window_.stride + column] = value;
+        } else {
+            surface_.Set(static_cast<int>(column) + clip_.left, static_cast<int>(row) + clip_.top, value);
+        }
     }
     unsigned GetPixel(int x, int y) const;
     void ClearDevice();
@@ -98,6 +105,21 @@ private:
         bool has_image = false; // registered from a linked image: no file needed
         DriverDescription image;
     };
+
+    // The clip rectangle as the hot path uses it. A viewport coordinate x
+    // lies in the clip rectangle exactly when x + dx, computed in unsigned
+    // (wrapping) arithmetic, is at most last_column: dx = origin - clip left
+    // is small, so a coordinate off to either side wraps to a large value.
+    // `first` is the clip rectangle's first pixel in the linear buffer, or
+    // nullptr for Hercules memory.
+    struct PixelWindow {
+        unsigned dx = 0, dy = 0;
+        unsigned last_column = 0, last_row = 0;
+        uint8_t *first = nullptr;
+        std::size_t stride = 0;
+    };
+    // Sets clip_ and origin, and window_ from them; active_ must be set.
+    void SetClip(const Rect &clip, int origin_x, int origin_y);
 
     // Fills `rect` (screen pixels, clipped to `clip_`) with `color`.
     void FillRect(long long left, long long top, long long right, long long bottom, uint8_t color);
@@ -122,6 +144,7 @@ private:
     Rect viewport_;
     Rect clip_;
     int origin_x_ = 0, origin_y_ = 0;
+    PixelWindow window_;
     uint8_t color_ = 0;
     uint8_t fill_color_ = 0;
     int fill_pattern_ = 1;
