@@ -22,6 +22,8 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter
 
+from gif_lzw import lzw_data, sub_blocks
+
 
 def noise(size, seed):
     rng = random.Random(seed)
@@ -64,65 +66,20 @@ def with_colours(picture, colours):
 
 
 def write_gif(picture, path):
-    """A plain GIF87a writer: one image, code size from the palette, a clear
-    code at the start and whenever the table is full."""
+    """A plain GIF87a writer: one image, code size from the palette."""
     width, height = picture.size
     palette = picture.getpalette()
     colours = len(palette) // 3
     bits = max(1, (colours - 1).bit_length())
     size = max(2, bits)
-    clear, end = 1 << size, (1 << size) + 1
     out = bytearray(b"GIF87a")
     out += width.to_bytes(2, "little") + height.to_bytes(2, "little")
     out += bytes([0x80 | ((bits - 1) << 4) | (bits - 1), 0, 0])
     out += bytes(palette[: 3 * (1 << bits)]).ljust(3 * (1 << bits), b"\0")
     out += b"\x2c" + bytes(4) + width.to_bytes(2, "little") + height.to_bytes(2, "little") + b"\0"
     out.append(size)
-
-    data = bytearray()
-    acc = nbits = 0
-    code_width, counter = size + 1, end + 1
-
-    def emit(code):
-        nonlocal acc, nbits, code_width, counter
-        acc |= code << nbits
-        nbits += code_width
-        while nbits >= 8:
-            data.append(acc & 0xFF)
-            acc >>= 8
-            nbits -= 8
-        # The width the reader expects: one more code counted per code read.
-        counter += 1
-        if counter > (1 << code_width) and code_width < 12:
-            code_width += 1
-        if code == clear:
-            code_width, counter = size + 1, end + 1
-
-    table, next_code = {}, end + 1
-    emit(clear)
-    pixels = picture.tobytes()
-    current = pixels[0]
-    for pixel in pixels[1:]:
-        key = (current, pixel)
-        if key in table:
-            current = table[key]
-            continue
-        emit(current)
-        table[key] = next_code
-        next_code += 1
-        if next_code == 4096:
-            emit(clear)
-            table, next_code = {}, end + 1
-        current = pixel
-    emit(current)
-    emit(end)
-    if nbits:
-        data.append(acc & 0xFF)
-    for at in range(0, len(data), 255):
-        block = data[at : at + 255]
-        out.append(len(block))
-        out += block
-    out += b"\0;"
+    out += sub_blocks(lzw_data(picture.tobytes(), size))
+    out += b";"
     with open(path, "wb") as f:
         f.write(out)
 

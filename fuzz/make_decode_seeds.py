@@ -9,54 +9,8 @@ import os
 import random
 import sys
 
-
-def lzw(pixels, size, clear_when_full=True):
-    """Packed LZW data (without sub-blocks) as a GIF reader expects them."""
-    clear, end = 1 << size, (1 << size) + 1
-    out, acc, nbits = bytearray(), 0, 0
-    width, counter = size + 1, end + 1
-
-    def emit(code):
-        nonlocal acc, nbits, width, counter
-        acc |= code << nbits
-        nbits += width
-        while nbits >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            nbits -= 8
-        counter += 1
-        if counter > (1 << width) and width < 12:
-            width += 1
-        if code == clear:
-            width, counter = size + 1, end + 1
-
-    table, next_code = {}, end + 1
-    emit(clear)
-    current = pixels[0]
-    for p in pixels[1:]:
-        if (current, p) in table:
-            current = table[(current, p)]
-            continue
-        emit(current)
-        if next_code < 4096:
-            table[(current, p)] = next_code
-            next_code += 1
-        elif clear_when_full:
-            emit(clear)
-            table, next_code = {}, end + 1
-        current = p
-    emit(current)
-    emit(end)
-    if nbits:
-        out.append(acc & 0xFF)
-    return bytes(out)
-
-
-def blocks(data):
-    out = bytearray()
-    for at in range(0, len(data), 255):
-        out += bytes([len(data[at:at + 255])]) + data[at:at + 255]
-    return bytes(out) + b"\0"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from gif_lzw import lzw_data, sub_blocks  # noqa: E402
 
 
 def word(n):
@@ -71,7 +25,7 @@ def gif(width, height, bits, pixels, interlace=False, local=False, clear_when_fu
         screen += table
     packed = (0x80 | (bits - 1) if local else 0) | (0x40 if interlace else 0)
     image = b"\x2c" + word(0) + word(0) + word(width) + word(height) + bytes([packed]) + (table if local else b"")
-    return screen + extensions + image + bytes([size]) + blocks(lzw(pixels, size, clear_when_full)) + b";"
+    return screen + extensions + image + bytes([size]) + sub_blocks(lzw_data(pixels, size, clear_when_full)) + b";"
 
 
 def main():

@@ -35,6 +35,18 @@ inline GifFileInfo *OpenBytes(const Bytes &bytes) {
     return DGifOpenFileHandle(static_cast<int16_t>(fd));
 }
 
+// Opens `bytes` and reads the first image descriptor.
+inline GifFileInfo *OpenAtImage(const Bytes &bytes) {
+    GifFileInfo *gif = OpenBytes(bytes);
+    if (gif == nullptr) return nullptr;
+    GifRecordKind kind;
+    if (!DGifGetRecordType(gif, &kind) || kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) {
+        DGifCloseFile(gif);
+        return nullptr;
+    }
+    return gif;
+}
+
 inline Bytes ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -29,18 +29,6 @@ Bytes OneRowImage(int width, const Bytes &data_blocks, int code_size = 2) {
 // code 6 is the code that the same code defines: 1 followed by 1.
 const Bytes kThreeOnes = {2, 0x8C, 0x0B, 0};
 
-// Opens `bytes` and reads the first image descriptor.
-GifFileInfo *OpenAtImage(const Bytes &bytes) {
-    GifFileInfo *gif = OpenBytes(bytes);
-    if (gif == nullptr) return nullptr;
-    GifRecordKind kind;
-    if (!DGifGetRecordType(gif, &kind) || kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) {
-        DGifCloseFile(gif);
-        return nullptr;
-    }
-    return gif;
-}
-
 bool NextIsTrailer(GifFileInfo *gif) {
     GifRecordKind kind = RECORD_UNDEFINED;
     return DGifGetRecordType(gif, &kind) == 1 && kind == RECORD_TERMINATE;

@@ -225,13 +225,10 @@ TEST(DecoderScreen, PackedByteF7ReadsA256EntryMap) {
 TEST(DecoderScreen, FullRangeOfDimensions) {
     GifBuilder bytes;
     bytes.Header().Screen(65535, 40000, 0x00).Image(65535, 32768, 65535, 65535, 0x00).Raw({8});
-    GifFileInfo *gif = OpenBytes(bytes.bytes);
+    GifFileInfo *gif = OpenAtImage(bytes.bytes);
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->ScreenWidth, 65535);
     EXPECT_EQ(gif->ScreenHeight, 40000);
-    GifRecordKind kind;
-    ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-    ASSERT_EQ(DGifGetImageDesc(gif), 1);
     EXPECT_EQ(gif->ImageLeft, 65535);
     EXPECT_EQ(gif->ImageTop, 32768);
     EXPECT_EQ(gif->ImageWidth, 65535);
@@ -328,11 +325,8 @@ TEST(DecoderRecords, ExtensionsPassTheirBlocksAsTheyStand) {
 TEST(DecoderRecords, InterlacedImageReadsBack64) {
     GifBuilder bytes;
     bytes.Header().Screen(4, 4, 0x00).Image(1, 2, 3, 1, 0x47).ColorTable(256).Raw({8});
-    GifFileInfo *gif = OpenBytes(bytes.bytes);
+    GifFileInfo *gif = OpenAtImage(bytes.bytes);
     ASSERT_NE(gif, nullptr);
-    GifRecordKind kind;
-    ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-    ASSERT_EQ(DGifGetImageDesc(gif), 1);
     EXPECT_EQ(gif->ImageInterlace, 64);
     EXPECT_EQ(gif->ImageBitsPerPixel, 8);
     EXPECT_EQ(gif->ImageLeft, 1);
