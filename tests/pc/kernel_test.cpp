@@ -422,10 +422,10 @@ TEST_F(ModesTest, NoAdapterMeansNoGraphicsAtAll) {
 }
 
 TEST_F(ModesTest, ResultMessagesNameTheFault) {
-    EXPECT_STREQ(grapherrormsg(grOk), "No error");
-    EXPECT_STREQ(grapherrormsg(grFileNotFound), "Device driver file not found");
-    EXPECT_STREQ(grapherrormsg(grInvalidMode), "Invalid graphics mode for selected driver");
-    EXPECT_STREQ(grapherrormsg(12345), "Unknown graphics error");
+    EXPECT_STREQ(grapherrormsg(grOk), "no error");
+    EXPECT_STREQ(grapherrormsg(grFileNotFound), "driver description file not found");
+    EXPECT_STREQ(grapherrormsg(grInvalidMode), "the driver has no such mode");
+    EXPECT_STREQ(grapherrormsg(12345), "unknown graphics result");
 }
 
 } // namespace

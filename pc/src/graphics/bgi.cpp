@@ -36,23 +36,23 @@ int graphresult(void) { return TheKernel().TakeResult(); }
 
 const char *grapherrormsg(int errorcode) {
     switch (errorcode) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "Graphics not initialized";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grFileNotFound: return "Device driver file not found";
-    case grInvalidDriver: return "Invalid device driver";
-    case grNoLoadMem: return "Not enough memory to load driver";
-    case grNoScanMem: return "Out of memory in scan fill";
-    case grNoFloodMem: return "Out of memory in flood fill";
-    case grFontNotFound: return "Font file not found";
-    case grNoFontMem: return "Not enough memory to load font";
-    case grInvalidMode: return "Invalid graphics mode for selected driver";
-    case grError: return "Graphics error";
-    case grIOerror: return "Graphics I/O error";
-    case grInvalidFont: return "Invalid font file";
-    case grInvalidFontNum: return "Invalid font number";
-    case grInvalidVersion: return "Invalid driver version";
-    default: return "Unknown graphics error";
+    case grOk: return "no error";
+    case grNoInitGraph: return "not in graphics mode";
+    case grNotDetected: return "no graphics adapter found";
+    case grFileNotFound: return "driver description file not found";
+    case grInvalidDriver: return "unknown driver or bad driver description";
+    case grNoLoadMem: return "no memory to load the driver";
+    case grNoScanMem: return "no memory for scan filling";
+    case grNoFloodMem: return "no memory for flood filling";
+    case grFontNotFound: return "font file not found";
+    case grNoFontMem: return "no memory to load the font";
+    case grInvalidMode: return "the driver has no such mode";
+    case grError: return "bad graphics request";
+    case grIOerror: return "driver description could not be read";
+    case grInvalidFont: return "bad font file";
+    case grInvalidFontNum: return "unknown font number";
+    case grInvalidVersion: return "driver description of an unknown version";
+    default: return "unknown graphics result";
     }
 }
 

@@ -154,11 +154,9 @@ void Kernel::GetImage(int left, int top, int right, int bottom, void *bitmap) {
     out[2] = static_cast<uint8_t>((height - 1) & 0xFF);
     out[3] = static_cast<uint8_t>((height - 1) >> 8);
     uint8_t *pixel = out + 4;
-    for (long long y = t; y <= b; ++y) {
-        bool row_on_screen = screen_.Contains(screen_.left, y);
+    for (long long y = t; y <= b; ++y)
         for (long long x = l; x <= r; ++x)
-            *pixel++ = row_on_screen && screen_.Contains(x, y) ? surface_.Get(static_cast<int>(x), static_cast<int>(y)) : 0;
-    }
+            *pixel++ = screen_.Contains(x, y) ? surface_.Get(static_cast<int>(x), static_cast<int>(y)) : 0;
 }
 
 void Kernel::PutImage(int left, int top, const void *bitmap, int op) {
