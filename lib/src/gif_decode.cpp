@@ -382,10 +382,12 @@ inline bool DefineString(uint64_t *chunks, uint32_t *shapes, int slot, int prefi
     return true;
 }
 
-// Writes the string of `code` at dst, 8 bytes at a time from its last chunk
-// back to its first: up to 7 bytes beyond the string's end are overwritten.
-inline void WriteString(const uint64_t *chunks, const uint32_t *shapes, uint32_t code, unsigned char *__restrict dst) {
-    unsigned char *at = dst + ((shapes[code] >> SHAPE_LENGTH_SHIFT) & ~7u);
+// Writes the string of `code` (whose shape is `shape`) at dst, 8 bytes at a
+// time from its last chunk back to its first: up to 7 bytes beyond the
+// string's end are overwritten.
+inline void WriteString(const uint64_t *chunks, const uint32_t *shapes, uint32_t code, uint32_t shape,
+                        unsigned char *__restrict dst) {
+    unsigned char *at = dst + ((shape >> SHAPE_LENGTH_SHIFT) & ~7u);
     for (;;) {
         std::memcpy(at, &chunks[code], 8);
         if (at == dst) return;
@@ -473,9 +475,9 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
         }
         // The slot gets the previous string plus this string's first pixel.
         // Past the table's end, codes are decoded and define nothing.
-        const bool defines = previous != CODE_UNSET && slot <= MAX_TABLE_CODE;
-        const bool self_defined = shapes[code] == SHAPE_UNDEFINED;
-        if (self_defined) {
+        bool defines = previous != CODE_UNSET && slot <= MAX_TABLE_CODE;
+        uint32_t shape = shapes[code];
+        if (shape == SHAPE_UNDEFINED) {
             // A table code must be defined, or be the very slot it defines
             // (literal codes always are): then its string is the previous
             // string followed by that string's own first pixel.
@@ -485,18 +487,20 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
             }
             prefixes[slot] = static_cast<int16_t>(previous);
             suffixes[slot] = previous_first;
+            shape = shapes[code];
+            defines = false; // done
         }
 
-        const uint32_t length_less1 = shapes[code] >> SHAPE_LENGTH_SHIFT;
+        const uint32_t length_less1 = shape >> SHAPE_LENGTH_SHIFT;
         unsigned char *const at = out + i;
         unsigned char first;
         if (count - i > (length_less1 | 7u)) {
-            WriteString(chunks, shapes, static_cast<uint32_t>(code), at); // the overrun stays within the row
+            WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, at); // the overrun stays within the row
             i += length_less1 + 1;
             first = at[0];
         } else {
             unsigned char expanded[MAX_STRING_LENGTH + 8];
-            WriteString(chunks, shapes, static_cast<uint32_t>(code), expanded);
+            WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, expanded);
             const uint32_t length = length_less1 + 1;
             const uint32_t fits = std::min(length, count - i);
             std::memcpy(at, expanded, fits);
@@ -504,7 +508,7 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
             for (uint32_t j = length; j > fits;) state.PixelStack[depth++] = expanded[--j];
             first = expanded[0];
         }
-        if (defines && !self_defined) {
+        if (defines) {
             if (!DefineString(chunks, shapes, slot, previous, first)) {
                 status = DEC_ERR_DEFECTIVE_IMAGE;
                 break;
