@@ -177,3 +177,50 @@ void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_wid
 }
 
 } // namespace pc
+
+namespace pc {
+namespace {
+
+template <class T> void Append(std::vector<uint8_t> *out, const T *data, std::size_t bytes) {
+    const auto *p = reinterpret_cast<const uint8_t *>(data);
+    out->insert(out->end(), p, p + bytes);
+}
+
+// What makes the picture: in graphics mode the geometry, palette and the
+// memory in use; in text mode the text screen.
+void Snapshot(const DisplayMemory &display, std::vector<uint8_t> *out) {
+    out->clear();
+    const Geometry geometry = CheckedGeometry(display.state);
+    const bool graphics = display.state.graphics && geometry.memory != Memory::None;
+    Append(out, &graphics, sizeof graphics);
+    if (!graphics) {
+        Append(out, display.text, sizeof display.text);
+        return;
+    }
+    Append(out, &geometry, sizeof geometry);
+    Append(out, &display.state.driver, sizeof display.state.driver);
+    if (geometry.memory == Memory::Hercules) {
+        Append(out, display.hercules, kHerculesPageBytes);
+    } else {
+        Append(out, display.state.palette, static_cast<std::size_t>(geometry.colors) * 3);
+        Append(out, display.linear, static_cast<std::size_t>(geometry.width) * static_cast<std::size_t>(geometry.height));
+    }
+}
+
+} // namespace
+
+bool RefreshPacer::Due(const DisplayMemory &display, bool force) {
+    std::swap(seen_, last_seen_);
+    Snapshot(display, &seen_);
+    if (force || shown_.empty()) return true;
+    if (seen_ == shown_) return false;
+    const bool settled = seen_ == last_seen_;
+    return settled || Clock::now() - drawn_at_ >= busy_interval_;
+}
+
+void RefreshPacer::Drawn() {
+    shown_ = seen_;
+    drawn_at_ = Clock::now();
+}
+
+} // namespace pc

@@ -3,6 +3,7 @@
 // the mode keeps its aspect ratio.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -73,5 +74,36 @@ Placement PlacePicture(int width, int height, bool text, int area_width, int are
 // black.
 void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
                   std::vector<uint32_t> *canvas);
+
+} // namespace pc
+
+namespace pc {
+
+// Decides when a monitor draws: only when the screen differs from what it
+// shows, at once when the screen has stopped changing (the program waits or
+// polls with nothing new), and while a program keeps drawing no more often
+// than `busy_interval`. It compares a copy of what makes the picture (the
+// mode, the palette, the memory in use), which is far cheaper than making
+// the picture.
+class RefreshPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit RefreshPacer(Clock::duration busy_interval) : busy_interval_(busy_interval) {}
+
+    // True when the monitor should draw the display now. `force`: draw
+    // whatever the screen holds (after a resize, a blink, a new colour).
+    bool Due(const DisplayMemory &display, bool force);
+    // The monitor has drawn what Due looked at.
+    void Drawn();
+    // The next Due is true (everything must be drawn again).
+    void Invalidate() { shown_.clear(); }
+    void set_busy_interval(Clock::duration interval) { busy_interval_ = interval; }
+
+private:
+    Clock::duration busy_interval_;
+    std::vector<uint8_t> seen_, last_seen_, shown_;
+    Clock::time_point drawn_at_{};
+};
 
 } // namespace pc

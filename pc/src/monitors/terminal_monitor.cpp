@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kQueryTimeoutMs = 300;
 constexpr std::size_t kKeyBuffer = 16;
-// Pictures are sent at most this often while the screen keeps changing;
-// one that has stopped changing is sent at once.
+// While a program keeps drawing, pictures are sent at most this often; one
+// that has stopped changing is sent at once.
 constexpr auto kSymbolsInterval = std::chrono::milliseconds(40);
 constexpr auto kPixelsInterval = std::chrono::milliseconds(100);
 
@@ -69,6 +69,9 @@ private:
     static void OnContinue(int signal);
     static void OnResize(int signal);
     void InstallSignals();
+    Clock::duration BusyInterval() const {
+        return pixels_ == TerminalPixels::Symbols ? Clock::duration(kSymbolsInterval) : Clock::duration(kPixelsInterval);
+    }
     void Input();
 
     Config config_;
@@ -81,12 +84,8 @@ private:
 
     // What the terminal shows now.
     enum class Shown { Nothing, Text, Graphics } shown_ = Shown::Nothing;
-    std::vector<TextCell> text_;     // the text screen last written
-    Frame sent_;                     // the picture last sent
-    Frame rendered_;                 // the picture at the last refresh
-    Frame next_;
-    Clock::time_point sent_at_{};
-    Clock::duration send_time_{};    // how long the last picture took to send
+    Frame frame_;
+    RefreshPacer pacer_{kSymbolsInterval};
     int columns_ = 0, rows_ = 0;
 
     volatile sig_atomic_t released_ = 0;   // given back (exit, fatal signal, stop)
@@ -123,6 +122,7 @@ bool TerminalMonitor::Start(std::string *why) {
     }
     screen_.set_kitty(pixels_ == TerminalPixels::Kitty);
     picture_ = std::make_unique<TerminalPicture>(pixels_, ColoursFromEnvironment());
+    pacer_.set_busy_interval(BusyInterval());
     // Sound where the program runs is sound for its user only when the
     // terminal is not a remote one.
     const char *ssh = std::getenv("SSH_CONNECTION");
@@ -222,38 +222,26 @@ void TerminalMonitor::Present(const DisplayMemory &display) {
         const int picture_rows = pixels_ == TerminalPixels::Symbols || rows < 2 ? rows : rows - 1;
         picture_->SetArea(columns, picture_rows, cell_width, cell_height);
     }
+    if (!pacer_.Due(display, shown_ == Shown::Nothing)) return;
     const bool monochrome = IsMonochrome(display.state, config_.adapter.driver);
-    if (!display.state.graphics || !RenderGraphics(display, monochrome, config_.phosphor, &next_)) {
-        const TextCell *cells = &display.text[0][0];
-        std::vector<TextCell> text(cells, cells + kTextRows * kTextColumns);
-        const bool same = shown_ == Shown::Text && text.size() == text_.size() &&
-                          std::equal(text.begin(), text.end(), text_.begin(), [](const TextCell &a, const TextCell &b) {
-                              return a.character == b.character && a.attribute == b.attribute;
-                          });
-        if (same) return;
-        if (shown_ != Shown::Text) screen_.Write(pixels_ == TerminalPixels::Kitty ? "\x1b_Ga=d,d=A\x1b\\\x1b[0m\x1b[2J"
-                                                                                  : "\x1b[0m\x1b[2J");
+    if (!display.state.graphics || !RenderGraphics(display, monochrome, config_.phosphor, &frame_)) {
+        if (shown_ != Shown::Text)
+            screen_.Write(pixels_ == TerminalPixels::Kitty ? "\x1b_Ga=d,d=A\x1b\\\x1b[0m\x1b[2J" : "\x1b[0m\x1b[2J");
         screen_.Write(TextScreenSequence(display, monochrome, columns_, rows_));
-        text_ = std::move(text);
+        pacer_.Drawn();
         shown_ = Shown::Text;
         return;
     }
-    // Graphics: send a picture when it differs from the one shown, at once
-    // when it has stopped changing, else no more often than the terminal
-    // can take (coalescing a drawing's many refreshes).
-    const auto now = Clock::now();
-    const bool settled = next_ == rendered_;
-    std::swap(rendered_, next_);
-    if (shown_ == Shown::Graphics && rendered_ == sent_) return;
-    const auto interval = std::max<Clock::duration>(
-        pixels_ == TerminalPixels::Symbols ? kSymbolsInterval : kPixelsInterval, 2 * send_time_);
-    if (shown_ == Shown::Graphics && !settled && now - sent_at_ < interval) return;
+    // A picture takes the terminal a while: while the program keeps
+    // drawing, send one at most every interval, and never more often than
+    // the terminal has taken them.
+    const auto start = Clock::now();
     if (shown_ != Shown::Graphics) screen_.Write("\x1b[0m\x1b[2J");
-    screen_.Write(picture_->Paint(rendered_));
-    sent_ = rendered_;
+    screen_.Write(picture_->Paint(frame_));
+    pacer_.Drawn();
     shown_ = Shown::Graphics;
-    sent_at_ = Clock::now();
-    send_time_ = sent_at_ - now;
+    const auto took = Clock::now() - start;
+    pacer_.set_busy_interval(std::max<Clock::duration>(BusyInterval(), 2 * took));
 }
 
 } // namespace

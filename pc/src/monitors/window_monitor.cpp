@@ -21,14 +21,17 @@ namespace {
 
 constexpr std::size_t kKeyBuffer = 16; // the BIOS buffer's size: more keys are dropped
 constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(267);
+// While a program keeps drawing, the window shows its progress this often.
+constexpr auto kBusyInterval = std::chrono::milliseconds(40);
+// Polls for keys look at the window's events at most this often (a drawing
+// polls once a row).
+constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 
 // SDL objects owned through their destroy functions.
 template <auto Destroy> struct SdlDeleter {
     template <class T> void operator()(T *object) const { Destroy(object); }
 };
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter<SDL_DestroyWindow>>;
-using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRenderer>>;
-using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
 
 // Keeps SDL's video subsystem up for the life of the object.
 struct VideoSubsystem {
@@ -68,14 +71,16 @@ private:
     // Declared in the order of set-up, so destroyed in reverse.
     VideoSubsystem video_;
     WindowHandle window_;
-    RendererHandle renderer_;
-    TextureHandle texture_;
     bool shown_ = false;
     bool recolour_ = false; // the phosphor changed: render again
     bool closed_ = false;
     bool fullscreen_ = false;
     bool stale_ = true; // the window needs drawing again
-    Frame frame_, next_;
+    Frame frame_;
+    RefreshPacer pacer_{kBusyInterval};
+    bool blink_off_ = false;
+    std::vector<uint32_t> canvas_; // the window's pixels
+    std::chrono::steady_clock::time_point pumped_{};
     const DisplayMemory *display_ = nullptr; // the display last presented
     std::deque<uint16_t> keys_;
     SpeakerSound sound_;
@@ -84,7 +89,9 @@ private:
 bool WindowMonitor::Start(std::string *why) {
     // The program's signals stay the program's; the picture stays crisp.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's own pixels, drawn here by nearest neighbour: no 3D
+    // renderer to start, and a screen-sized picture is one copy.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!std::getenv("SDL_VIDEODRIVER")) {
         // Only a display server: never a console framebuffer or an
@@ -111,11 +118,6 @@ bool WindowMonitor::Start(std::string *why) {
         *why = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) {
-        *why = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-        return false;
-    }
     SDL_StartTextInput();
     return true;
 }
@@ -137,25 +139,22 @@ void WindowMonitor::FitWindow() {
 void WindowMonitor::Present(const DisplayMemory &display) {
     display_ = &display;
     if (closed_) return;
-    const bool monochrome = IsMonochrome(display.state, config_.adapter.driver);
-    if (!display.state.graphics || !RenderGraphics(display, monochrome, phosphor_, &next_)) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        const bool blink_off = TextBlinks(display) && (now / kBlinkHalfPeriod) % 2 == 1;
-        RenderText(display, monochrome, phosphor_, blink_off, &next_);
-    }
-    const bool resized = next_.width != frame_.width || next_.height != frame_.height || next_.text != frame_.text;
-    if (!resized && !stale_ && next_.pixels == frame_.pixels) {
+    const bool graphics = display.state.graphics && CheckedGeometry(display.state).memory != Memory::None;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const bool blink_off = !graphics && TextBlinks(display) && (now / kBlinkHalfPeriod) % 2 == 1;
+    if (!pacer_.Due(display, recolour_ || blink_off != blink_off_)) {
         Pump();
         return;
     }
-    std::swap(frame_, next_);
-    if (resized || !texture_) {
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame_.width, frame_.height));
-        FitWindow();
-    }
-    if (texture_)
-        SDL_UpdateTexture(texture_.get(), nullptr, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(uint32_t)));
+    recolour_ = false;
+    blink_off_ = blink_off;
+    const int width = frame_.width, height = frame_.height;
+    const bool text = frame_.text;
+    const bool monochrome = IsMonochrome(display.state, config_.adapter.driver);
+    if (!graphics || !RenderGraphics(display, monochrome, phosphor_, &frame_))
+        RenderText(display, monochrome, phosphor_, blink_off, &frame_);
+    pacer_.Drawn();
+    if (frame_.width != width || frame_.height != height || frame_.text != text) FitWindow();
     if (!shown_) {
         SDL_ShowWindow(window_.get());
         SDL_RaiseWindow(window_.get());
@@ -167,19 +166,20 @@ void WindowMonitor::Present(const DisplayMemory &display) {
 
 void WindowMonitor::Draw() {
     stale_ = false;
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    if (texture_) {
-        Placement place = PlacePicture(frame_.width, frame_.height, frame_.text, width, height);
-        SDL_Rect target{place.x, place.y, place.width, place.height};
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-    }
-    SDL_RenderPresent(renderer_.get());
+    SDL_Surface *surface = SDL_GetWindowSurface(window_.get());
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    Placement place = PlacePicture(frame_.width, frame_.height, frame_.text, surface->w, surface->h);
+    ScaleNearest(frame_, place, surface->w, surface->h, &canvas_);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, canvas_.data(),
+                      surface->w * static_cast<int>(sizeof(uint32_t)), surface->format->format, surface->pixels,
+                      surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_.get());
 }
 
 void WindowMonitor::Pump() {
+    pumped_ = std::chrono::steady_clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -225,8 +225,6 @@ void WindowMonitor::Pump() {
         shown_ = false;
     }
     if (recolour_ && shown_ && display_) {
-        recolour_ = false;
-        stale_ = true;
         Present(*display_);
     } else if (stale_ && shown_) {
         Draw();
@@ -234,7 +232,7 @@ void WindowMonitor::Pump() {
 }
 
 std::optional<uint16_t> WindowMonitor::PollKey() {
-    Pump();
+    if (std::chrono::steady_clock::now() - pumped_ >= kPumpInterval) Pump();
     if (closed_) return kEscapeEvent;
     if (keys_.empty()) return std::nullopt;
     uint16_t key = keys_.front();
