@@ -253,10 +253,15 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
     uint32_t *const slots = state.CodeTable->Slots;
     const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
     bool ok = true;
+    // _HashSlot(current << 8 | pixel) is (base ^ pixel) & 0x1FFF with this
+    // base of the current code alone; after a hit it comes straight from
+    // the slot, which keeps the chain from one lookup to the next short.
+    const auto base_of_code = [](uint32_t code) { return (code << 8) ^ (code >> 4); };
+    uint32_t base = base_of_code(current);
     while (next != end) {
         const uint32_t pixel = *next++;
         const uint32_t key = (current << 8) | pixel;
-        uint32_t slot = _HashSlot(key);
+        uint32_t slot = (base ^ pixel) & GifHashTable::kSlotMask;
         uint32_t held = slots[slot];
         while ((held >> GifHashTable::kKeyShift) != key) {
             if ((held >> GifHashTable::kKeyShift) == GifHashTable::kEmptyKey) goto new_string;
@@ -264,6 +269,7 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
             held = slots[slot];
         }
         current = held & GifHashTable::kCodeMask; // the string goes on
+        base = (held << 8) ^ ((held >> 4) & 0xFF);
         continue;
 
     new_string:
@@ -272,6 +278,7 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
             break;
         }
         current = pixel;
+        base = base_of_code(pixel);
         if (w.next_code >= CODE_TABLE_FULL) { // table full: a clear code instead
             if (!w.Emit(state, clear_code)) {
                 ok = false;
@@ -282,13 +289,14 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
             slots[slot] = _HashEntry(key, static_cast<int16_t>(w.next_code++));
         }
     }
-    if (!ok) { // a sub-block write failed; CurrentCode stays as it was
-        w.Save(state);
-        return Fail(ENC_ERR_DISK_FULL);
-    }
-    state.CurrentCode = static_cast<int16_t>(current);
-    if (state.PixelsLeft == 0) ok = FinishImageData(w, state, true);
     w.Save(state);
+    if (!ok) return Fail(ENC_ERR_DISK_FULL); // a sub-block write failed; CurrentCode stays as it was
+    state.CurrentCode = static_cast<int16_t>(current);
+    if (state.PixelsLeft == 0) { // a writer of its own, so that the loop's stays in registers
+        LzwWriter finish(state);
+        ok = FinishImageData(finish, state, true);
+        finish.Save(state);
+    }
     return ok ? 1 : Fail(ENC_ERR_DISK_FULL);
 }
 
