@@ -96,17 +96,13 @@ class Process {
         posix_spawn_file_actions_addopen(&actions, 2, err_path.empty() ? "/dev/null" : err_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         (void)keep_fd; // inherited: created without close-on-exec
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP); // its own group: killed with its children
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, args.data(), envp.data()) != 0) pid_ = -1;
+        // In the test's process group, so that setsid(1) need not fork and
+        // the pid stays the one to end.
+        if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
     }
     ~Process() {
         if (pid_ > 0 && !status_) {
-            kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
             int ignored = 0;
             waitpid(pid_, &ignored, 0);
@@ -149,6 +145,23 @@ inline std::optional<std::string> Capture(const std::vector<std::string> &argv,
     if (status) *status = result.value_or(-1);
     if (!result) return std::nullopt;
     return ReadFile(dir.Path("out"));
+}
+
+// Runs a program to its end like RunProgram (a private display, `none`
+// unless `env` says otherwise), but ends it after `seconds`: status -1 then.
+inline RunResult RunWithin(const std::vector<std::string> &argv, std::map<std::string, std::string> env,
+                           const std::string &display, double seconds = 60) {
+    ScratchDir capture;
+    env.emplace("PIXKIT_MONITOR", "none");
+    env["PIXKIT_DISPLAY"] = display;
+    RunResult result;
+    {
+        Process process(argv, env, capture.Path("out"), capture.Path("err"));
+        result.status = process.Wait(seconds).value_or(-1);
+    }
+    result.out = ReadFile(capture.Path("out"));
+    result.err = ReadFile(capture.Path("err"));
+    return result;
 }
 
 // A private X server on a display number it chooses itself.

@@ -93,7 +93,8 @@ bool WindowMonitor::Start(std::string *why) {
     // renderer to start, and a screen-sized picture is one copy.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char *chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
         // Only a display server: never a console framebuffer or an
         // off-screen driver.
         const char *wayland = std::getenv("WAYLAND_DISPLAY"), *x11 = std::getenv("DISPLAY");
@@ -102,7 +103,8 @@ bool WindowMonitor::Start(std::string *why) {
             *why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
             return false;
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland ? (has_x11 ? "wayland,x11" : "wayland") : "x11");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, has_wayland ? (has_x11 ? "wayland,x11" : "wayland") : "x11",
+                                SDL_HINT_OVERRIDE);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = std::string("the display server does not answer (") + SDL_GetError() + ")";
