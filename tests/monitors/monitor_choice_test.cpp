@@ -3,6 +3,8 @@
 // `none` when there is neither a display server nor a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "live_support.h"
 #include "test_gif.h"
 
@@ -25,6 +27,8 @@ class MonitorChoiceTest : public ::testing::Test {
         env.emplace("WAYLAND_DISPLAY", "");
         env.emplace("SDL_VIDEODRIVER", "");
         env["PIXKIT_TONES"] = dir_.Path("tones");
+        // The X libraries keep what a failed connection allocated.
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
         return RunWithin({setsid_, "-w", BinaryPath("multivue/multivue"), "-q", gif_}, env, dir_.Path("display"), 30);
     }
 
@@ -42,6 +46,7 @@ TEST_F(MonitorChoiceTest, NamedMonitorThatCannotStartIsASetUpFailureThatSaysWhy)
     r = Run({{"PIXKIT_MONITOR", "window"}, {"DISPLAY", ":987"}});
     EXPECT_EQ(r.status, 253);
     EXPECT_EQ(r.err.rfind("pixkit: PIXKIT_MONITOR=window: the display server does not answer (", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
     r = Run({{"PIXKIT_MONITOR", "terminal"}});
     EXPECT_EQ(r.status, 253);
