@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ inline bool WaitUntil(const std::function<bool()> &done, double seconds) {
         Pause(50);
     }
     return true;
+}
+
+// How many lines of `text` are exactly `line`.
+inline int CountLines(const std::string &text, const std::string &line) {
+    int count = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) ++count;
+    return count;
 }
 
 // The current environment with `changes` applied (an empty value removes).

@@ -15,14 +15,6 @@
 namespace pixkit::test {
 namespace {
 
-int CountLines(const std::string &text, const std::string &line) {
-    int count = 0;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) ++count;
-    return count;
-}
-
 // A symbol of the picture (blocks, halves, quadrants).
 bool HasPicture(const std::string &screen) {
     for (const char *symbol : {"\u2580", "\u2584", "\u2588", "\u258c", "\u2590", "\u2596", "\u2597", "\u2598",

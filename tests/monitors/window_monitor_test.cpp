@@ -73,14 +73,6 @@ std::optional<Picture> ReadGif(const std::string &path) {
     return result;
 }
 
-int CountLines(const std::string &text, const std::string &line) {
-    int count = 0;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) ++count;
-    return count;
-}
-
 class WindowMonitorTest : public ::testing::Test {
   protected:
     void SetUp() override {
