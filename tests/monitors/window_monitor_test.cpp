@@ -1,6 +1,7 @@
 // The window monitor as a person uses it, under a private X server: the
 // viewers show the picture in a window scaled by whole factors (the
-// screenshot is pcscreen's picture scaled), take keys typed into the
+// screenshot is pcscreen's picture scaled, also after the window is
+// resized), take keys typed into the
 // window, keep the monitor's own controls to themselves, and end on Escape
 // or when the window is closed. Sound goes to SDL's dummy audio driver; the
 // tone log says what was sounded.
@@ -203,6 +204,26 @@ TEST_F(WindowMonitorTest, MultivueShowsTheScreenScaledTakesKeysAndEndsOnEscape) 
     ASSERT_TRUE(zoomed && zoomed_screen);
     EXPECT_NE(zoomed->pixels, shot->pixels);
     ExpectScaledCopy(*zoomed, *zoomed_screen);
+
+    // Resized by the person: the largest whole factor that fits (1 here),
+    // centred on black.
+    Capture({xdotool_, "windowsize", std::to_string(window), "700", "500"}, {{"DISPLAY", server_->display()}});
+    std::optional<Picture> resized;
+    WaitUntil(
+        [&] {
+            resized = Screenshot(window);
+            return resized && resized->width == 700 && resized->height == 500 && resized->At(30, 10) != 0;
+        },
+        10);
+    ASSERT_TRUE(resized);
+    ASSERT_EQ(resized->width, 700);
+    int wrong = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x) {
+            const bool inside = x >= 30 && x < 670 && y >= 10 && y < 490;
+            if (resized->At(x, y) != (inside ? zoomed_screen->At(x - 30, y - 10) : 0u)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
 
     Key(window, "Escape");
     EXPECT_EQ(program_->Wait(20), 0) << ReadFile(dir_.Path("stderr"));
