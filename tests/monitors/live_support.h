@@ -234,6 +234,10 @@ class TmuxSession {
         if (escapes) argv.push_back("-e");
         return Capture(argv, {}, 10).value_or("");
     }
+    void Resize(int columns, int rows) {
+        Capture({tmux_, "-L", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}, {},
+                10);
+    }
     void Keys(const std::vector<std::string> &keys) {
         std::vector<std::string> argv{tmux_, "-L", socket_, "send-keys"};
         argv.insert(argv.end(), keys.begin(), keys.end());

@@ -149,6 +149,39 @@ TEST_F(TerminalMonitorTest, SigtermGivesTheTerminalBackAndEndsAsTheSignalWould) 
     EXPECT_FALSE(HasPicture(tmux_->Screen()));
 }
 
+// The widest line of a screen, in characters.
+std::size_t Widest(const std::string &screen) {
+    std::size_t widest = 0, width = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        const auto c = static_cast<unsigned char>(screen[i]);
+        if (c == '\n') width = 0;
+        else if ((c & 0xC0) != 0x80 && ++width > widest) widest = width; // a character's first byte
+    }
+    return widest;
+}
+
+TEST_F(TerminalMonitorTest, ResizingTheTerminalScalesThePictureAgain) {
+    Start();
+    const std::string first = AwaitDrawing(1);
+    ASSERT_TRUE(HasPicture(first));
+    EXPECT_GT(Widest(tmux_->Screen()), 60u);
+    tmux_->Resize(50, 16);
+    std::string small;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            small = tmux_->Screen();
+            return HasPicture(small) && Widest(small) <= 50 && small != first;
+        },
+        20))
+        << small;
+    // The whole picture is there, smaller: it fills the width (4:3 in
+    // cells twice as tall as wide needs 16 rows for 42 columns).
+    EXPECT_GE(Widest(small), 40u) << small;
+    tmux_->Keys({"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(dir_.Path("after")).empty(); }, 20));
+    EXPECT_EQ(Status(), "0");
+}
+
 TEST_F(TerminalMonitorTest, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRedraws) {
     Start(/*job_control=*/true);
     const std::string first = AwaitDrawing(1);
