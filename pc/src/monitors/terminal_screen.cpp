@@ -137,9 +137,11 @@ void TerminalScreen::Release() noexcept {
                 done += put;
             }
         }
+        // Emptied, and written from the start again when next kept.
         if (ftruncate(kept_fd_, 0) != 0) {
             // The kept text stays; it would only be written again.
         }
+        lseek(kept_fd_, 0, SEEK_SET);
     }
     errno = saved_errno;
 }
