@@ -5,7 +5,7 @@
 # tones (-b), with the window monitor on a private Xvfb
 # against the same run with PIXKIT_MONITOR=none, medians of RUNS runs:
 #   - a whole run: start, read the file, draw once, leave;
-#   - the drawing alone: 200 redraws more ('r' keys) in one run, less the
+#   - the drawing alone: 2000 redraws more ('r' keys) in one run, less the
 #     whole run, per drawing.
 # Prints the figures and the ratios window / none (goal: at most 1.5).
 # Builds what it needs in build/bench.
@@ -37,7 +37,7 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/displayfd")"
 
-redraws=200
+redraws=2000
 many_keys=$(for _ in $(seq "$redraws"); do printf 'r '; done)esc
 
 # Seconds of one run with monitor $1 and the key script $2 (default esc)

@@ -2,6 +2,7 @@
 // with the mode's aspect ratio; the window's keys; the speaker through SDL
 // audio.
 #include <SDL2/SDL.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,8 +25,14 @@ constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(267);
 // While a program keeps drawing, the window shows its progress this often.
 constexpr auto kBusyInterval = std::chrono::milliseconds(40);
 // Polls for keys look at the window's events at most this often (a drawing
-// polls once a row).
-constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+// polls once a row, so the clock read is the coarse, cheap one).
+constexpr int64_t kPumpIntervalMs = 2;
+
+int64_t CoarseMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // SDL objects owned through their destroy functions.
 template <auto Destroy> struct SdlDeleter {
@@ -80,7 +87,7 @@ private:
     RefreshPacer pacer_{kBusyInterval};
     bool blink_off_ = false;
     std::vector<uint32_t> canvas_; // the window's pixels
-    std::chrono::steady_clock::time_point pumped_{};
+    int64_t pumped_ms_ = 0;
     const DisplayMemory *display_ = nullptr; // the display last presented
     std::deque<uint16_t> keys_;
     SpeakerSound sound_;
@@ -181,7 +188,7 @@ void WindowMonitor::Draw() {
 }
 
 void WindowMonitor::Pump() {
-    pumped_ = std::chrono::steady_clock::now();
+    pumped_ms_ = CoarseMs();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -234,7 +241,7 @@ void WindowMonitor::Pump() {
 }
 
 std::optional<uint16_t> WindowMonitor::PollKey() {
-    if (std::chrono::steady_clock::now() - pumped_ >= kPumpInterval) Pump();
+    if (CoarseMs() - pumped_ms_ >= kPumpIntervalMs) Pump();
     if (closed_) return kEscapeEvent;
     if (keys_.empty()) return std::nullopt;
     uint16_t key = keys_.front();
