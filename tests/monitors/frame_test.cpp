@@ -211,3 +211,47 @@ TEST(TerminalText, AttributesBecomeTheTerminalsAndCharactersUtf8) {
 
 } // namespace
 } // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(RefreshPacer, DrawsChangesAtOnceWhenSettledAndPacedWhileTheyGoOn) {
+    auto display = FreshDisplay();
+    SetMode(*display, Memory::Linear, 9, 64, 8, 256);
+    RefreshPacer pacer(std::chrono::hours(1)); // a drawing that goes on is never shown early
+    EXPECT_TRUE(pacer.Due(*display, false)); // nothing shown yet
+    pacer.Drawn();
+    EXPECT_FALSE(pacer.Due(*display, false)); // nothing new
+    EXPECT_TRUE(pacer.Due(*display, true));   // forced (resize, blink, colour)
+    pacer.Drawn();
+
+    display->linear[3] = 7; // the program draws ...
+    EXPECT_FALSE(pacer.Due(*display, false));
+    display->linear[4] = 7; // ... and draws on: still not shown
+    EXPECT_FALSE(pacer.Due(*display, false));
+    EXPECT_TRUE(pacer.Due(*display, false)); // it stopped: shown at once
+    pacer.Drawn();
+    EXPECT_FALSE(pacer.Due(*display, false));
+
+    // The palette, the mode and the text screen count too.
+    display->state.palette[7][0] = 63;
+    EXPECT_FALSE(pacer.Due(*display, false));
+    EXPECT_TRUE(pacer.Due(*display, false));
+    pacer.Drawn();
+    display->state.graphics = 0;
+    display->text[0][0] = {'A', 0x07};
+    pacer.Due(*display, false);
+    EXPECT_TRUE(pacer.Due(*display, false));
+    pacer.Drawn();
+
+    // With no interval a drawing in progress is shown at every refresh.
+    RefreshPacer eager(std::chrono::seconds(0));
+    SetMode(*display, Memory::Linear, 9, 64, 8, 256);
+    eager.Due(*display, false);
+    eager.Drawn();
+    display->linear[5] = 1;
+    EXPECT_TRUE(eager.Due(*display, false));
+}
+
+} // namespace
+} // namespace pc

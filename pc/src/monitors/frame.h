@@ -96,8 +96,6 @@ public:
     bool Due(const DisplayMemory &display, bool force);
     // The monitor has drawn what Due looked at.
     void Drawn();
-    // The next Due is true (everything must be drawn again).
-    void Invalidate() { shown_.clear(); }
     void set_busy_interval(Clock::duration interval) { busy_interval_ = interval; }
 
 private:
