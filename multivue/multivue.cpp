@@ -123,6 +123,19 @@ void ChooseMode(bool user_driver) {
 
 // Decodes one image's rows into the buffer at the image's position. Rows
 // beyond LastRow land in row LastRow.
+// An image of no rows still carries its data sub-blocks (code size, clear
+// and end codes), which no row request reaches: they are read and dropped
+// so that the next record is found where it stands. (An image of no columns
+// has its data skipped by its first row request of no pixels.)
+void SkipDataOfEmptyImage(GifFileInfo &gif) {
+    if (gif.ImageHeight != 0) return;
+    int16_t code_size = 0;
+    unsigned char *block = nullptr;
+    if (!DGifGetCode(&gif, &code_size, &block)) LibraryFailure();
+    while (block != nullptr)
+        if (!DGifGetCodeNext(&gif, &block)) LibraryFailure();
+}
+
 void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
     const int32_t left = gif.ImageLeft, top = gif.ImageTop;
     const int32_t width = gif.ImageWidth, height = gif.ImageHeight;
@@ -181,6 +194,7 @@ void ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
                 std::exit(254);
             }
             ReadImage(gif, buffer);
+            SkipDataOfEmptyImage(gif);
             break;
         case RECORD_EXTENSION:
             SkipExtension(gif);

@@ -251,6 +251,23 @@ TEST_F(CommandLine, ExtensionsAndAFileWithoutImagesAreFine) {
     }
 }
 
+TEST_F(CommandLine, ImagesWithoutPixelsAreReadPastToTheNextImage) {
+    // An image of no rows and one of no columns, each followed by data
+    // sub-blocks, then a real image: all three are read and the last shown.
+    TestGif gif = NoiseGif(320, 200);
+    const TestImage last = gif.images.back();
+    TestImage no_rows = last, no_columns = last;
+    no_rows.height = 0;
+    no_rows.pixels.clear();
+    no_columns.width = 0;
+    no_columns.pixels.clear();
+    gif.images = {no_rows, no_columns, last};
+    const Outcome o = RunMonovue(gif, Keys({"-q"}, "esc"));
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    const Logical l = Compose(gif);
+    EXPECT_TRUE(SamePicture(PictureOf(o.page0), Render(l, {}, FirstView(l, 1))));
+}
+
 TEST_F(CommandLine, TheStreamIsReadFromStandardInputWithoutAFile) {
     Session s = Keys({"-q"}, "esc");
     s.from_stdin = true;

@@ -114,6 +114,24 @@ TEST(MultivueBrokenFile, TruncatedInterlacedImage) {
 // Records after the first image: a stream that stops at a record's start is
 // shown as far as it was read; one that stops inside an image descriptor or
 // an extension ends with the library's message.
+// An image of no rows and one of no columns still carry data sub-blocks:
+// both are read past and the image after them is shown.
+TEST(MultivueBrokenFile, ImagesWithoutPixelsAreReadPast) {
+    Session s;
+    const Picture picture = PatternPicture(64, 32, 16);
+    TestGif gif = PictureGif(picture, 4);
+    TestImage no_rows = gif.images.back(), no_columns = gif.images.back();
+    no_rows.height = 0;
+    no_rows.pixels.clear();
+    no_columns.width = 0;
+    no_columns.pixels.clear();
+    gif.images.insert(gif.images.begin(), {no_rows, no_columns});
+    const RunResult r = s.Run({"-q", s.Gif(gif, "empty-images.gif")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(picture, InitialView(64, 31, 1))));
+}
+
 TEST(MultivueBrokenFile, BrokenRecordSequence) {
     Session s;
     const Picture first = PatternPicture(64, 32, 16);
