@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds pixkit, writes a sample picture and shows
 # it: in multivue on the 256-colour SVGA driver (a window where a display
-# server answers, else the terminal). Keys: arrows pan, PgUp/PgDn zoom,
-# i information, c inspect, Esc leaves. Extra arguments go to multivue.
+# server answers, else the terminal). Keys: arrows pan, U/D zoom in and out,
+# S information, C inspect, R redraw, Esc leaves. Extra arguments go to
+# multivue.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
