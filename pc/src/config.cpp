@@ -47,6 +47,7 @@ std::optional<uint64_t> ParseByteCount(const std::string &text) {
     std::size_t i = 0;
     constexpr uint64_t kLimit = uint64_t{1} << 63;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > kLimit / 10) return std::nullopt; // the next digit would wrap
         value = value * 10 + static_cast<uint64_t>(text[i] - '0');
         if (value > kLimit) return std::nullopt;
     }

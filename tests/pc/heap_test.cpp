@@ -53,7 +53,9 @@ TEST(ByteCount, SuffixesArePowersOf1024) {
                  {"3M", 3u << 20},   {"2G", uint64_t{2} << 30}, {"8589934592G", uint64_t{1} << 63},
                  {"", std::nullopt}, {"K", std::nullopt}, {"12X", std::nullopt}, {"1.5G", std::nullopt},
                  {"-1", std::nullopt}, {"1KB", std::nullopt}, {" 1", std::nullopt},
-                 {"8589934593G", std::nullopt}, {"99999999999999999999", std::nullopt}};
+                 {"8589934593G", std::nullopt}, {"99999999999999999999", std::nullopt},
+                 // Numbers whose last digit would wrap past 64 bits (to 4 and to 0).
+                 {"18446744073709551620", std::nullopt}, {"92233720368547758080", std::nullopt}};
     for (const Case &c : cases) EXPECT_EQ(ParseByteCount(c.text), c.bytes) << c.text;
 }
 
