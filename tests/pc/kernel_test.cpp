@@ -298,6 +298,29 @@ TEST_P(KernelTest, ImagesAreClippedAndReadZeroOffScreen) {
     EXPECT_EQ(At(4, 2), Painted(4, 2));
 }
 
+// A rectangle whose image would not fit in imagesize's count is refused by
+// both: imagesize gives 0 and getimage writes nothing at all.
+TEST_P(KernelTest, ImagesTooLargeToCountAreRefusedWithoutWriting) {
+    const struct {
+        int left, top, right, bottom;
+    } cases[] = {
+        {0, 0, 65535, 65535},          // 65536 x 65536: 4 + 2^32 bytes
+        {-32768, -32768, 32767, 32767}, // the same, around the origin
+        {0, 0, 65536, 0},              // wider than the header can say
+        {INT_MIN, 0, INT_MAX, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(imagesize(c.left, c.top, c.right, c.bottom), 0u) << c.right;
+        EXPECT_EQ(graphresult(), grError);
+        unsigned char buffer[64];
+        std::memset(buffer, 0xA5, sizeof buffer);
+        getimage(c.left, c.top, c.right, c.bottom, buffer);
+        EXPECT_EQ(graphresult(), grError) << c.right;
+        for (unsigned char byte : buffer) ASSERT_EQ(byte, 0xA5) << c.right;
+    }
+    EXPECT_EQ(imagesize(0, 0, 65535, 65534), 4u + 65536u * 65535u); // the largest that counts
+}
+
 TEST_P(KernelTest, PaletteEntriesAreSixBitAndShared) {
     const AdapterState &state = Display().state;
     EXPECT_EQ(state.palette[0][0] | state.palette[0][1] | state.palette[0][2], 0);

@@ -244,12 +244,13 @@ void putpixel(int x, int y, int color);
 
 /* Bytes needed to save the rectangle (left, top)..(right, bottom): 4 +
  * width * height. 0 (and grError) for a rectangle wider or taller than
- * 65536 pixels. */
+ * 65536 pixels, or one whose count does not fit an unsigned. */
 unsigned imagesize(int left, int top, int right, int bottom);
 
 /* Saves the rectangle (left, top)..(right, bottom) into `bitmap` (which has
  * imagesize(...) bytes): the header, then the pixels; pixels outside the
- * screen read as 0. Not clipped to the viewport. */
+ * screen read as 0. Not clipped to the viewport. A rectangle that
+ * imagesize refuses leaves grError and nothing is written. */
 void getimage(int left, int top, int right, int bottom, void *bitmap);
 
 /* Draws a saved image with its top-left corner at (left, top), combining

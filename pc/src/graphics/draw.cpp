@@ -15,6 +15,13 @@ constexpr long long kMaxImageSide = 65536;
 // Products of two coordinate spans need more than 64 bits at the extremes.
 __extension__ typedef __int128 Wide;
 
+// True when an image of width x height pixels has a size imagesize can
+// count: each side fits the header's 16 bits, and 4 + width * height fits
+// an unsigned.
+bool ImageFits(long long width, long long height) {
+    return width <= kMaxImageSide && height <= kMaxImageSide && width * height <= 0xFFFFFFFFLL - 4;
+}
+
 void Order(long long &low, long long &high) {
     if (low > high) std::swap(low, high);
 }
@@ -127,7 +134,7 @@ void Kernel::Line(int x1, int y1, int x2, int y2) {
 unsigned Kernel::ImageSize(int left, int top, int right, int bottom) {
     long long width = std::llabs(static_cast<long long>(right) - left) + 1;
     long long height = std::llabs(static_cast<long long>(bottom) - top) + 1;
-    if (width > kMaxImageSide || height > kMaxImageSide || width * height > 0xFFFFFFFFLL - 4) {
+    if (!ImageFits(width, height)) {
         result_ = grError;
         return 0;
     }
@@ -144,7 +151,7 @@ void Kernel::GetImage(int left, int top, int right, int bottom, void *bitmap) {
     Order(l, r);
     Order(t, b);
     long long width = r - l + 1, height = b - t + 1;
-    if (!bitmap || width > kMaxImageSide || height > kMaxImageSide) {
+    if (!bitmap || !ImageFits(width, height)) {
         result_ = grError;
         return;
     }
