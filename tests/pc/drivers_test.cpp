@@ -126,6 +126,16 @@ TEST_F(DriversTest, MissingAndMalformedDescriptionsAreResultsWithAMessage) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Enter(installuserdriver("huge", nullptr), 0, dir_.Path()), grInvalidDriver);
     ::testing::internal::GetCapturedStderr();
+    // Not a plain file: a pipe that nobody writes (it is not waited on) and
+    // a directory.
+    ASSERT_EQ(mkfifo(dir_.Path("pipe.bgi").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir_.Path("folder.bgi").c_str(), 0700), 0);
+    for (const char *name : {"pipe", "folder"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Enter(installuserdriver(name, nullptr), 0, dir_.Path()), grIOerror) << name;
+        err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(dir_.Path(std::string(name) + ".bgi") + ": "), std::string::npos) << err;
+    }
     EXPECT_EQ(Display().state.graphics, 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -82,9 +83,16 @@ std::string FindFile(const std::string &directory, const std::string &file) {
 
 // Reads a whole (small) file; grOk, grIOerror or grInvalidDriver (too big).
 int ReadSmallFile(const std::string &path, std::string *text, std::string *message) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe of that name cannot make the open wait.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *message = path + ": " + std::strerror(errno);
+        return grIOerror;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *message = path + ": not a regular file";
+        ::close(fd);
         return grIOerror;
     }
     text->clear();
