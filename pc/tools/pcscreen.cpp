@@ -102,9 +102,13 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2 || argv[1][0] == '\0' || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, argc == 2 ? stdout : stderr);
-        return argc == 2 ? 0 : 1;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
+        return 1;
     }
     const std::string what = argv[1];
     if (what[0] == '-' && what != "--text" && what != "--state") {

@@ -253,6 +253,7 @@ TEST_F(SharedScreenTest, PcscreenRefusesAScreenThatNeverShowedGraphics) {
     EXPECT_NE(shot.err.find("no graphics mode"), std::string::npos);
     EXPECT_EQ(Run(PCSCREEN, {}).status, 1);
     EXPECT_EQ(Run(PCSCREEN, {"--bogus"}).status, 1);
+    EXPECT_EQ(Run(PCSCREEN, {""}).status, 1); // no file name
     auto text = Run(PCSCREEN, {"--text"});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, std::string(25, '\n'));
