@@ -148,6 +148,24 @@ TEST(MultivuePicture, KeysDuringADrawing) {
     }
 }
 
+// Zoomed, the fast way asks for a key once per picture row (before its
+// copies are put), the pixel-by-pixel way once per screen row: the same
+// space stops them after 39 picture rows and after 39 screen rows.
+TEST(MultivuePicture, KeyTestsPerRowWhenZoomed) {
+    const Picture picture = PatternPicture(320, 240, 16);
+    const ViewModel view = InitialView(320, 239, 2);  // 640 x 478 at (0, 0)
+    for (const bool rows : {false, true}) {
+        Session s;
+        std::vector<std::string> args = {"-q", "-z", "2", s.Gif(PictureGif(picture, 4))};
+        if (rows) args.insert(args.begin(), {"-u", "svga256.2"});
+        ASSERT_EQ(s.Run(args, "space@40 esc").status, 0);
+        Screen expected = rows ? RowWayScreen(picture, view) : PixelWayScreen(picture, view);
+        const int32_t drawn_rows = rows ? 39 * 2 : 39;
+        std::fill(expected.pixels.begin() + drawn_rows * 640, expected.pixels.end(), 0);
+        EXPECT_TRUE(SameScreen(s.ReadScreen(), expected)) << rows;
+    }
+}
+
 // A key typed ahead skips the drawing that was due: the commands are all
 // carried out, then the screen is drawn once.
 TEST(MultivuePicture, TypedAheadKeysSkipDrawings) {
