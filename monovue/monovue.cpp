@@ -118,11 +118,15 @@ void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
 }
 
 // The map for display: the local map the record holds after the last image,
-// else the global one, else none. Its entry count is the one its
-// bits-per-pixel field states (1 to 8 bits, so at most 256 entries).
+// else the global one, else none. The global map's entry count is the one
+// its bits-per-pixel field states (1 to 8 bits, so at most 256 entries). The
+// local map may have come with an earlier image than the last, whose
+// ImageBitsPerPixel then describes no map: the decoder gives every map room
+// for 256 entries, those the stream did not bring being black, so all 256
+// are read.
 ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
     auto entries = [](int16_t bits) { return int32_t{1} << (bits < 1 ? 1 : bits > 8 ? 8 : bits); };
-    if (gif->ImageColorMap != nullptr) return {gif->ImageColorMap, entries(gif->ImageBitsPerPixel)};
+    if (gif->ImageColorMap != nullptr) return {gif->ImageColorMap, 256};
     if (gif->ScreenColorMap != nullptr) return {gif->ScreenColorMap, entries(gif->ScreenBitsPerPixel)};
     return {nullptr, entries(gif->ScreenBitsPerPixel)};
 }
