@@ -39,6 +39,7 @@ constexpr const char kControl[] =
     "Multivue q%- d%-BGI|Directory!s u%-UserBGIDrv.Mode!s z%-ZoomFactor!d b%- h%- GifFile!*s";
 
 constexpr const char kNoMemory[] = "Failed to allocate memory required, aborted.";
+constexpr const char kWrongUserDriver[] = "User [-u] BGI specification has wrong format.";
 
 // Rows up to this one must fit; running out of memory after it only costs
 // the bottom of the picture.
@@ -91,7 +92,7 @@ void SetUserDriver(const char *text, UserDriverText &copies) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode);
         has_mode = error == std::errc() && end != digits.data() && mode >= 0 && mode <= INT16_MAX;
     }
-    if (!has_mode) Abort("User [-u] BGI specification has wrong format.", 253);
+    if (!has_mode) Abort(kWrongUserDriver, 253);
     copies.Name = std::string(pieces[0]);
     UserDriverName = copies.Name.c_str();
     UserDriverMode = static_cast<int16_t>(mode);
@@ -324,7 +325,10 @@ int main(int argc, char **argv) {
     UserDriverText user_copies;
     if (user_given) {
         SetUserDriver(user_text, user_copies);
-        installuserdriver(UserDriverName, DetectUserDriver);
+        // A name the kernel refuses (longer than its driver names) would
+        // leave detection to find the adapter instead of the driver named.
+        if (installuserdriver(UserDriverName, DetectUserDriver) < 0)
+            Abort(kWrongUserDriver, 253);
     } else {
         detectgraph(&GraphDriver, &GraphMode);
         if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", 253);

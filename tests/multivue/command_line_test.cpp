@@ -127,6 +127,10 @@ TEST(MultivueCommandLine, UserDriverForms) {
         {{"-u", ".2"}, 253, wrong, ""},
         {{"-u", "drivers/"}, 253, wrong, ""},
         {{"-u", "card256.-1"}, 253, wrong, ""},
+        // A name longer than the kernel's 32 characters cannot be installed:
+        // refused, rather than shown on the detected adapter instead.
+        {{"-u", "drivers/" + std::string(33, 'c') + ".2"}, 253, wrong, ""},
+        {{"-u", "drivers/" + std::string(32, 'c') + ".2"}, 253, no_driver, ""},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.options;
