@@ -221,8 +221,10 @@ void ChooseColorMap(const GifFileInfo &gif) {
 
 // Loads the map into the device palette (6 bits a component) and picks the
 // text colours: the brightest entry but 0 for text (its first occurrence),
-// the darkest for the box (its last). Palette entries beyond the map become
-// black, as the readouts show them.
+// the darkest for the box (its last). A map of two entries has no other
+// entry than 1 for either, and text on a box of its own colour cannot be
+// read: its box takes entry 0. Palette entries beyond the map become black,
+// as the readouts show them.
 void SetPalette() {
     TextForeColor = TextBackColor = 1;
     const GifColorEntry one = ActiveColor(1);
@@ -241,6 +243,7 @@ void SetPalette() {
             darkest = sum;
         }
     }
+    if (TextBackColor == TextForeColor) TextBackColor = 0;
     for (int i = ColorMapSize; i <= getmaxcolor(); ++i) setrgbpalette(i, 0, 0, 0);
 }
 

@@ -283,7 +283,7 @@ TEST(MultivueCommands, IndicesBeyondTheMap) {
     Screen expected = PixelWayScreen(picture, view);
     const std::string readout = Readout(picture, map, view, at);
     EXPECT_NE(readout.find("[  0,   0,   0]"), std::string::npos) << readout;
-    PaintTextLine(expected, readout, 0, 1, 1);  // both text colours are entry 1 of a 2-entry map
+    PaintTextLine(expected, readout, 0, 1, 0);  // a 2-entry map: text in entry 1 on a box of entry 0
     EXPECT_TRUE(SameScreen(screen, expected));
 }
 
@@ -325,6 +325,34 @@ TEST(MultivueCommands, FileWithoutAnyMap) {
     const std::string readout = Readout(picture, ramp, view, InspectedAt(view, {}));
     PaintTextLine(expected, readout, 0, 3, 1);
     EXPECT_TRUE(SameScreen(s.ReadScreen(), expected)) << readout;
+}
+
+// Two-colour pictures, the only ones the two-colour adapters show: the
+// text is drawn in entry 1 on a box of entry 0, so that it can be read.
+TEST(MultivueCommands, TextOnTwoColourScreens) {
+    struct Case {
+        const char *adapter;
+        int32_t xmax, ymax;
+    } cases[] = {{"hercules", 719, 347}, {"cga", 639, 199}, {"vga", 639, 479}};
+    const Picture picture = PatternPicture(40, 30, 2);
+    for (const Case &c : cases) {
+        Session s;
+        const std::string path = s.Gif(PictureGif(picture, 1));
+        ASSERT_EQ(s.Run({"-q", path}, "s x !esc", {{"PIXKIT_ADAPTER", c.adapter}}).status, 0) << c.adapter;
+        const std::vector<GifColorEntry> map = PatternPalette(2);
+        Screen expected = PixelWayScreen(picture, InitialView(40, 29, 1, c.xmax, c.ymax));
+        const std::vector<std::pair<int, std::string>> lines = {
+            {1, "Multivue"},
+            {10, "GIF File - " + path + "."},
+            {20, "Gif Screen Size = [40, 30]. Contains 1 image(s)."},
+            {30, "Has Screen Color map of 1 bits. BackGround = [" + std::to_string(map[0].Red) + ", " +
+                     std::to_string(map[0].Green) + ", " + std::to_string(map[0].Blue) + "]."},
+            {40, "No Image color map."},
+            {60, "Press anything to continue:"},
+        };
+        for (const auto &[y, line] : lines) PaintTextLine(expected, line, y, 1, 0);
+        EXPECT_TRUE(SameScreen(s.ReadScreen(), expected)) << c.adapter;
+    }
 }
 
 // A file name too long for the 80-character line is cut to 79 characters.

@@ -173,7 +173,8 @@ inline GifColorEntry ShownPaletteEntry(const std::vector<GifColorEntry> &map, st
 }
 
 // The text colours: the brightest entry after 0 (the first of equals) for
-// the text, the darkest after 0 (the last of equals) for the box.
+// the text, the darkest after 0 (the last of equals) for the box; a map of
+// two entries has only entry 1 after 0, so the box takes entry 0.
 struct TextColors {
     int fore = 1, back = 1;
 };
@@ -184,6 +185,7 @@ inline TextColors ExpectedTextColors(const std::vector<GifColorEntry> &map) {
         if (sum(i) > sum(static_cast<std::size_t>(c.fore))) c.fore = static_cast<int>(i);
         if (sum(i) <= sum(static_cast<std::size_t>(c.back))) c.back = static_cast<int>(i);
     }
+    if (map.size() == 2) c.back = 0;
     return c;
 }
 
