@@ -50,22 +50,6 @@ TestGif BeyondTheMapGif() {
     return gif;
 }
 
-// A first image with a local map of 256 entries over a 2-entry global map,
-// then a last image without a map of its own, whose descriptor's size field
-// says 1 bit: the local map stays in use whole, all 256 entries of it.
-TestGif LocalMapThenNoneGif() {
-    TestGif gif;
-    gif.width = 60;
-    gif.height = 40;
-    gif.bits = 1;
-    gif.palette = {{0, 0, 0}, {255, 255, 255}};
-    TestImage first = NoiseImage(0, 0, 60, 40, 8, 24);
-    first.bits = 8;
-    first.palette = MixedPalette(8, 25);
-    gif.images = {first, NoiseImage(10, 10, 20, 10, 1, 26)};
-    return gif;
-}
-
 // An image whose every row differs, stored interlaced.
 TestGif InterlacedGif() {
     TestGif gif = NoiseGif(40, 37, 31);

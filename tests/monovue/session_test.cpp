@@ -374,18 +374,7 @@ const InspectCase kInspections[] = {
      }(), {}, "c", Method(0), {0, 0, 328, 153}, 358, 173},
     // The local map of 256 entries that a first image brought stays whole
     // after a last image without one (whose size field says 1 bit).
-    {"AnEarlierLocalMapReadsWhole", [] {
-         TestGif gif;
-         gif.width = 60;
-         gif.height = 40;
-         gif.bits = 1;
-         gif.palette = {{0, 0, 0}, {255, 255, 255}};
-         TestImage first = NoiseImage(0, 0, 60, 40, 8, 24);
-         first.bits = 8;
-         first.palette = MixedPalette(8, 25);
-         gif.images = {first, NoiseImage(10, 10, 20, 10, 1, 26)};
-         return gif;
-     }(), {}, "c 6 6", Method(0), {0, 0, 328, 153}, 378, 173},
+    {"AnEarlierLocalMapReadsWhole", LocalMapThenNoneGif(), {}, "c 6 6", Method(0), {0, 0, 328, 153}, 378, 173},
 };
 
 class Inspection : public ::testing::TestWithParam<InspectCase> {};
