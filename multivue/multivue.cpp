@@ -173,18 +173,48 @@ void SkipExtension(GifFileInfo &gif) {
         if (!DGifGetExtensionNext(&gif, &block)) LibraryFailure();
 }
 
+// Which descriptor brought the local map the record holds, so that the map
+// keeps its own size. A descriptor without a local map still sets
+// ImageBitsPerPixel from its size bits (mostly 0, read as one bit) while an
+// earlier image's map stays: taken from the field, a 256-entry map would
+// shrink to two entries and the picture lose its colours. A map that differs
+// from the one noted before, in place or content, came with this descriptor.
+// (The decoder gives every map room for 256 entries, zero-filled beyond the
+// file's own, so whole maps compare.)
+class LocalMapWatch {
+  public:
+    void AfterImageDesc(const GifFileInfo &gif) {
+        if (gif.ImageColorMap == nullptr) return;
+        if (gif.ImageColorMap != map_ || bits_ == 0 || std::memcmp(gif.ImageColorMap, copy_, sizeof copy_) != 0) {
+            map_ = gif.ImageColorMap;
+            bits_ = gif.ImageBitsPerPixel;
+            std::memcpy(copy_, gif.ImageColorMap, sizeof copy_);
+        }
+    }
+    // The size exponent of the local map the record holds (0: none yet).
+    int16_t Bits() const { return bits_; }
+
+  private:
+    const GifColorEntry *map_ = nullptr;
+    int16_t bits_ = 0;
+    GifColorEntry copy_[256] = {};
+};
+
 // Reads every record up to the terminator into the buffer. A record type
-// that cannot be read ends the reading, keeping what was read.
-void ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
+// that cannot be read ends the reading, keeping what was read. Returns the
+// size exponent of the local map the record holds after it.
+int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
+    LocalMapWatch local_map;
     GifRecordKind kind = RECORD_UNDEFINED;
     do {
         if (!DGifGetRecordType(&gif, &kind)) {
             PrintGifError();
-            return;
+            return local_map.Bits();
         }
         switch (kind) {
         case RECORD_IMAGE_DESC:
             if (!DGifGetImageDesc(&gif)) LibraryFailure();
+            local_map.AfterImageDesc(gif);
             ++ImageCount;
             GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount, gif.ImageLeft,
                        gif.ImageTop, gif.ImageWidth, gif.ImageHeight);
@@ -204,15 +234,17 @@ void ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             break;
         }
     } while (kind != RECORD_TERMINATE);
+    return local_map.Bits();
 }
 
-// The map after the last image: its local map if the record holds one,
-// else the global map. A file with neither leaves ActiveColorMap empty and
-// is shown in a grey ramp of 2^ScreenBitsPerPixel entries (see ActiveColor).
-void ChooseColorMap(const GifFileInfo &gif) {
+// The map after the last image: its local map if the record holds one (of
+// the size it came with), else the global map. A file with neither leaves
+// ActiveColorMap empty and is shown in a grey ramp of 2^ScreenBitsPerPixel
+// entries (see ActiveColor).
+void ChooseColorMap(const GifFileInfo &gif, int16_t local_map_bits) {
     if (gif.ImageColorMap != nullptr) {
         ActiveColorMap = gif.ImageColorMap;
-        ColorMapSize = static_cast<int16_t>(1 << gif.ImageBitsPerPixel);
+        ColorMapSize = static_cast<int16_t>(1 << local_map_bits);
     } else {
         ActiveColorMap = gif.ScreenColorMap;
         ColorMapSize = static_cast<int16_t>(1 << gif.ScreenBitsPerPixel);
@@ -351,8 +383,8 @@ int main(int argc, char **argv) {
 
     ScreenBuffer buffer;
     buffer.Build(gif->ScreenWidth, gif->ScreenHeight, static_cast<unsigned char>(gif->BackgroundColor & 0xFF));
-    ReadRecords(*gif, buffer);
-    ChooseColorMap(*gif);
+    const int16_t local_map_bits = ReadRecords(*gif, buffer);
+    ChooseColorMap(*gif, local_map_bits);
 
     text_info saved_text{};
     gettextinfo(&saved_text);

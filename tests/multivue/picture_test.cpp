@@ -20,6 +20,32 @@ void ExpectPalette(const Screen &screen, const std::vector<GifColorEntry> &map) 
     }
 }
 
+// A first image with a 256-entry local map and a second without one (its
+// size bits 0, read as one bit): the record keeps the first image's map,
+// which is loaded whole, not cut to the two entries the last descriptor's
+// size bits would give.
+TEST(MultivuePicture, LocalMapKeepsItsSizeAfterAnImageWithoutOne) {
+    const Picture picture = PatternPicture(64, 32, 256);
+    const std::vector<GifColorEntry> local = PatternPalette(256);
+    TestGif gif{.width = 64, .height = 32, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    gif.images.push_back(TestImage{.left = 0, .top = 0, .width = 64, .height = 32, .bits = 8,
+                                   .palette = local, .pixels = picture.pixels});
+    Picture corner{8, 4, {}};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) corner.pixels.push_back(static_cast<unsigned char>(picture.At(x, y) & 1));
+    gif.images.push_back(TestImage{.left = 0, .top = 0, .width = 8, .height = 4, .pixels = corner.pixels});
+    Picture shown = picture;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) shown.pixels[static_cast<std::size_t>(y) * 64 + x] = corner.At(x, y);
+
+    Session s;
+    const RunResult r = s.Run({"-q", "-u", "svga256.2", s.Gif(gif)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Screen screen = s.ReadScreen();
+    EXPECT_TRUE(SameScreen(screen, RowWayScreen(shown, InitialView(64, 31, 1))));
+    ExpectPalette(screen, local);
+}
+
 // The worked example: 320 x 200 at zoom 1 on 640 x 480 shows 199 rows in
 // columns 152..471 and rows 140..338.
 TEST(MultivuePicture, CentredOnBothWays) {
