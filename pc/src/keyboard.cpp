@@ -7,12 +7,20 @@
 namespace pc {
 
 Keyboard::Keyboard(std::optional<std::vector<ScriptKey>> script, Monitor &monitor) : monitor_(monitor) {
-    // With no script and no keyboard to type on, the script is empty: every
-    // key is Escape and no run waits for ever.
-    if (script || !monitor.HasKeyboard()) script_.emplace(script ? std::move(*script) : std::vector<ScriptKey>{});
+    if (script) script_.emplace(std::move(*script));
+}
+
+// Asked at the first key request, so that the monitor is opened only by a
+// program that reads keys: with no script and no keyboard to type on, the
+// script is empty, every key is Escape and no run waits for ever.
+void Keyboard::ChooseSource() {
+    if (source_chosen_) return;
+    source_chosen_ = true;
+    if (!script_ && !monitor_.HasKeyboard()) script_.emplace(std::vector<ScriptKey>{});
 }
 
 uint16_t Keyboard::Peek() {
+    ChooseSource();
     if (script_) {
         monitor_.PollKey(); // keeps a live monitor answering; its keys are not used
         return script_->Poll();
@@ -22,6 +30,7 @@ uint16_t Keyboard::Peek() {
 }
 
 uint16_t Keyboard::Take() {
+    ChooseSource();
     if (script_) return script_->Take();
     while (!typed_) {
         typed_ = monitor_.PollKey();

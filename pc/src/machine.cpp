@@ -26,7 +26,7 @@ std::unique_ptr<Machine> Machine::Create(std::unique_ptr<Monitor> monitor) {
     std::string why;
     auto display = SharedDisplay::Open(config.display_path, DisplayPathIsDefault(), &why);
     if (!display) SetupFailure("PIXKIT_DISPLAY: " + why);
-    if (!monitor) monitor = OpenMonitor(config);
+    if (!monitor) monitor = OpenMonitorWhenNeeded(config, &Machine::InstallSignalHandlers);
     return std::unique_ptr<Machine>(new Machine(std::move(config), std::move(display), std::move(monitor)));
 }
 
@@ -60,7 +60,7 @@ void Machine::Refresh(Cause cause) {
 
 void Machine::Finish() {
     speaker_.Stop();
-    Refresh(Cause::Exit);
+    if (monitor_->Started()) Refresh(Cause::Exit);
     monitor_->Restore();
 }
 
@@ -80,7 +80,11 @@ void Machine::InstallExitPath() {
         std::atexit(&Machine::AtExit);
         at_exit_registered = true;
     }
-    if (!monitor_->Shows()) return; // nothing to give back
+    if (monitor_->Started()) InstallSignalHandlers(*monitor_);
+}
+
+void Machine::InstallSignalHandlers(Monitor &monitor) {
+    if (!monitor.Shows()) return; // nothing to give back
     for (int signal : kFatalSignals) {
         struct sigaction action{};
         action.sa_handler = &Machine::OnFatalSignal;

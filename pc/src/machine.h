@@ -37,7 +37,9 @@ public:
     uint16_t Take(); // bioskey(0)
 
 private:
+    void ChooseSource();
     std::optional<KeyScript> script_;
+    bool source_chosen_ = false;
     Monitor &monitor_;
     std::optional<uint16_t> typed_; // a key from the monitor not yet taken
 };
@@ -101,6 +103,7 @@ private:
     void Finish(); // what the exit does: end the tone, last refresh, restore
     static void OnFatalSignal(int signal);
     void InstallExitPath();
+    static void InstallSignalHandlers(Monitor &monitor); // once a monitor that shows has started
 
     static std::unique_ptr<Machine> current_;
 

@@ -18,7 +18,44 @@ public:
     void Restore() noexcept override {}
 };
 
+// Opens the chosen monitor on its first use. Restore and StopTone do not
+// open it: before it has opened there is nothing to give back or to stop.
+class MonitorWhenNeeded final : public Monitor {
+public:
+    MonitorWhenNeeded(const Config &config, void (*started)(Monitor &)) : config_(config), started_(started) {}
+    const char *Name() const override { return Open().Name(); }
+    bool Shows() const override { return Open().Shows(); }
+    void Present(const DisplayMemory &display) override { Open().Present(display); }
+    bool HasKeyboard() const override { return Open().HasKeyboard(); }
+    std::optional<uint16_t> PollKey() override { return Open().PollKey(); }
+    void StartTone(unsigned hertz) override { Open().StartTone(hertz); }
+    void StopTone() override {
+        if (opened_) opened_->StopTone();
+    }
+    bool Started() const override { return opened_ != nullptr; }
+    void Restore() noexcept override {
+        if (opened_) opened_->Restore();
+    }
+
+private:
+    Monitor &Open() const {
+        if (!opened_) {
+            opened_ = OpenMonitor(config_);
+            if (started_) started_(*opened_);
+        }
+        return *opened_;
+    }
+
+    Config config_;
+    void (*started_)(Monitor &);
+    mutable std::unique_ptr<Monitor> opened_;
+};
+
 } // namespace
+
+std::unique_ptr<Monitor> OpenMonitorWhenNeeded(const Config &config, void (*started)(Monitor &)) {
+    return std::make_unique<MonitorWhenNeeded>(config, started);
+}
 
 std::unique_ptr<Monitor> MakeNoneMonitor() { return std::make_unique<NoneMonitor>(); }
 

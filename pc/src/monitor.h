@@ -42,6 +42,10 @@ public:
     virtual void StartTone(unsigned hertz) = 0;
     virtual void StopTone() = 0;
 
+    // False while a monitor opened when needed (OpenMonitorWhenNeeded) has
+    // not been needed yet: nothing has been shown, so nothing is to be
+    // refreshed or given back.
+    virtual bool Started() const { return true; }
     // Gives the terminal back as it was (cooked mode, cursor shown, normal
     // screen). Called at exit and from the fatal-signal handler, so it must
     // be async-signal-safe, and it may be called more than once.
@@ -55,5 +59,12 @@ std::unique_ptr<Monitor> MakeNoneMonitor();
 // terminal and none that starts; one named explicitly that cannot start is
 // a set-up failure (status 253) with the reason.
 std::unique_ptr<Monitor> OpenMonitor(const Config &config);
+
+// The monitor PIXKIT_MONITOR chooses, opened only when the program first
+// needs one: when it changes mode, asks for or waits for a key, waits in
+// delay() or sounds a tone. A program that does none of these (monosnap
+// reads the screen and leaves) starts no window and leaves the terminal
+// alone. `started` runs once, right after the monitor has opened.
+std::unique_ptr<Monitor> OpenMonitorWhenNeeded(const Config &config, void (*started)(Monitor &));
 
 } // namespace pc

@@ -108,6 +108,21 @@ TEST(Monosnap, DumpOfAKnownScreenIsTheSameFromRunToRun) {
 
 // ------------------------------------------------------------- the file
 
+// monosnap starts no monitor: it only reads the screen, so a monitor named
+// by the machine's set-up is never opened, even one that could not start
+// here (a window without a display server), and the dump is what it is
+// without one.
+TEST(Monosnap, StartsNoMonitor) {
+    ScratchDir dir;
+    DrawNoise(11);
+    ASSERT_EQ(RunMonosnap({"plain.gif"}, dir.Path()).status, 0);
+    const RunResult r = RunMonosnap({"window.gif"}, dir.Path(),
+                                    {{"PIXKIT_MONITOR", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir.Path("window.gif")), ReadFile(dir.Path("plain.gif")));
+}
+
 TEST(Monosnap, HeaderDescribesA720By350MonochromeImage) {
     DrawNoise(3);
     ScratchDir dir;
