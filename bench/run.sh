@@ -3,6 +3,8 @@
 # generated input pictures, runs every suite and prints each figure and the
 # ratios against the peers measured in the same run.
 #
+#   bench/run.sh [SUITE...]     every suite, or only the ones named
+#
 # A suite is a function suite_<name> below, listed in `suites`; each runs
 # its benchmark program and its peers and hands the figures to report.py.
 set -euo pipefail
@@ -41,4 +43,6 @@ suite_encode() {
 }
 
 suites=(decode encode)
+# Suite names given as arguments run only those: bench/run.sh encode
+if [ "$#" -gt 0 ]; then suites=("$@"); fi
 for suite in "${suites[@]}"; do "suite_$suite"; done

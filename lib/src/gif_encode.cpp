@@ -198,13 +198,67 @@ struct LzwWriter {
     uint32_t block_length;
 };
 
+// Packs count codes that the pixel loops collected into w; the first was
+// written when NextCode was first_next, and each one after it one code
+// later (every code but a clear code enters a string). Each code goes in at
+// the width it has when written, exactly as w.Emit would put it. Stops at
+// the first code whose bytes could not be stored, as writing the codes one
+// by one would.
+[[gnu::noinline]] bool PackCodes(LzwWriter &w, GifEncoderState &state, const uint16_t *codes, std::size_t count,
+                                 uint32_t first_next) {
+    uint64_t bits = w.bit_buffer;
+    uint32_t bit_count = w.bit_count;
+    uint32_t width = w.code_width;
+    uint32_t limit = w.width_limit;
+    uint32_t length = w.block_length;
+    uint32_t next_code = first_next;
+    unsigned char *const block = state.BlockBuffer;
+    for (const uint16_t *code = codes, *const end = codes + count; code != end; ++code, ++next_code) {
+        if (length > kSubBlockMax - 8) [[unlikely]] {
+            // Near the end of the sub-block: the exact way, byte by byte.
+            w.bit_buffer = static_cast<uint32_t>(bits);
+            w.bit_count = bit_count;
+            w.code_width = width;
+            w.width_limit = limit;
+            w.block_length = length;
+            w.next_code = next_code;
+            if (!w.Emit(state, *code)) return false;
+            bits = w.bit_buffer;
+            bit_count = w.bit_count;
+            width = w.code_width;
+            limit = w.width_limit;
+            length = w.block_length;
+            continue;
+        }
+        bits |= uint64_t{*code} << bit_count;
+        bit_count += width;
+        // Eight bytes stored, the whole ones among them kept: at most 7 + 12
+        // bits are pending, and the bytes past them are stored over later.
+        std::memcpy(block + length + 1, &bits, sizeof bits);
+        length += bit_count >> 3;
+        bits >>= bit_count & ~7u;
+        bit_count &= 7;
+        if (next_code >= limit) [[unlikely]] { // a batch holds no code above 4095
+            ++width;
+            limit <<= 1;
+        }
+    }
+    w.bit_buffer = static_cast<uint32_t>(bits);
+    w.bit_count = bit_count;
+    w.code_width = width;
+    w.width_limit = limit;
+    w.block_length = length;
+    return true;
+}
+
 // Starts a new generation of codes: NextCode, width and table as after a
 // clear code.
-void ResetCodes(LzwWriter &w, const GifEncoderState &state) {
+void ResetCodes(LzwWriter &w, GifEncoderState &state) {
     w.next_code = static_cast<uint32_t>(state.EndCodeValue) + 1;
     w.code_width = static_cast<uint32_t>(state.MinCodeSize) + 1;
     w.width_limit = 1u << w.code_width;
     _ClearHashTable(state.CodeTable.get());
+    state.LastChildStale = true;
 }
 
 // Writes the current string's code, the end code and the remaining bits.
@@ -231,6 +285,7 @@ void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
     state.CurrentCode = CODE_NONE;
     state.BitCount = 0;
     state.BitBuffer = 0;
+    state.UseLastChild = false;
 
     LzwWriter w(state);
     ResetCodes(w, state);
@@ -239,59 +294,223 @@ void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
     w.Save(state);
 }
 
-// Compresses count (>= 1) pixels, already masked, into the current image.
-// This loop is where the encoder spends its time: per pixel one key, one
-// home slot and a linear probe that ends at the key or at an empty slot;
-// the empty slot is where a new string is entered, so a miss probes once.
-int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, std::size_t count) {
-    const unsigned char *next = pixels;
-    const unsigned char *const end = pixels + count;
-    uint32_t current = static_cast<uint32_t>(state.CurrentCode);
-    if (current == CODE_NONE) current = *next++;
+// ------------------------------------------------------------ pixel loops
 
-    LzwWriter w(state);
-    uint32_t *const slots = state.CodeTable->Slots;
-    const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
-    bool ok = true;
-    // _HashSlot(current << 8 | pixel) is (base ^ pixel) & 0x1FFF with this
-    // base of the current code alone; after a hit it comes straight from
-    // the slot, which keeps the chain from one lookup to the next short.
-    const auto base_of_code = [](uint32_t code) { return (code << 8) ^ (code >> 4); };
-    uint32_t base = base_of_code(current);
+// The strings' side of the pixel loops: the string matched so far, the code
+// of the next new string and the codes written and not yet packed. Each
+// loop form below takes pixels from next on, and stops at end or right
+// after the string that takes code 4095 was entered (NextCode is then
+// 4096): a clear code follows, and the entry goes with the table. That
+// stands for "no entry when NextCode is 4095", with the same bytes.
+struct LzwStrings {
+    GifHashTable *table;  // CodeTable
+    uint32_t *last_child; // the state's LastChild
+    uint32_t current;     // code of the string matched so far
+    uint32_t next_code;   // NextCode
+    uint16_t *out;        // where the next code written goes
+    uint32_t lookups = 0; // table lookups of the cached loop (the cache missed)
+};
+
+// The plain form, one pixel at a time through the table's own functions.
+const unsigned char *CodePlainly(LzwStrings &s, const unsigned char *next, const unsigned char *end) {
     while (next != end) {
         const uint32_t pixel = *next++;
+        const uint32_t key = (s.current << 8) | pixel;
+        const int16_t code = _ExistsHashTable(s.table, key);
+        if (code >= 0) {
+            s.current = static_cast<uint32_t>(code);
+            continue;
+        }
+        *s.out++ = static_cast<uint16_t>(s.current);
+        _InsertHashTable(s.table, key, static_cast<int16_t>(s.next_code));
+        s.current = pixel;
+        if (++s.next_code > CODE_TABLE_FULL) break;
+    }
+    return next;
+}
+
+// The form for pictures whose strings mostly go on (large areas of one
+// colour, long repeats): the string that last followed the current one is
+// checked first, one load indexed by the current code, and only when its
+// pixel differs is the table looked up. When the cache keeps hitting, the
+// branch is predicted and a pixel costs little more than that load.
+[[gnu::noinline]] const unsigned char *CodeWithLastChild(LzwStrings &s, const unsigned char *next,
+                                                         const unsigned char *end) {
+    uint32_t *const slots = s.table->Slots;
+    uint32_t *const last_child = s.last_child;
+    uint32_t current = s.current;
+    uint32_t next_code = s.next_code;
+    uint16_t *out = s.out;
+    uint32_t lookups = s.lookups;
+    while (next != end) {
+        const uint32_t pixel = *next++;
+        const uint32_t cached = last_child[current];
+        if ((cached >> 16) == pixel) {
+            current = cached & 0xFFFF;
+            continue;
+        }
+        ++lookups;
         const uint32_t key = (current << 8) | pixel;
-        uint32_t slot = (base ^ pixel) & GifHashTable::kSlotMask;
+        const uint32_t slot = _ProbeHashTable(s.table, key);
+        const uint32_t held = slots[slot];
+        if ((held >> GifHashTable::kKeyShift) == key) { // the string goes on
+            const uint32_t code = held & GifHashTable::kCodeMask;
+            last_child[current] = (pixel << 16) | code;
+            current = code;
+            continue;
+        }
+        *out++ = static_cast<uint16_t>(current);
+        last_child[current] = (pixel << 16) | next_code;
+        slots[slot] = _HashEntry(key, static_cast<int16_t>(next_code));
+        current = pixel;
+        if (++next_code > CODE_TABLE_FULL) break;
+    }
+    s.current = current;
+    s.next_code = next_code;
+    s.out = out;
+    s.lookups = lookups;
+    return next;
+}
+
+// Selections of the branch-free form, without a jump: whether a string goes
+// on cannot be predicted in a photograph, and compilers tend to turn such
+// selections into jumps. When held_key equals key: code becomes current,
+// held becomes entry (the slot keeps its value) and after_hit becomes slot;
+// otherwise miss becomes 1.
+struct LookupOutcome {
+    uint32_t current; // code of the string matched after this pixel
+    uint32_t entry;   // value the looked-up slot is given
+    uint32_t miss;    // 1 when a code is written, else 0
+    uint32_t slot;    // home slot of the next key
+};
+inline void SelectOnHit(uint32_t held_key, uint32_t key, uint32_t code, uint32_t held, uint32_t after_hit,
+                        LookupOutcome &o) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm("cmpl %[key], %[held_key]\n\t"
+        "cmove %[code], %[current]\n\t"
+        "cmove %[held], %[entry]\n\t"
+        "cmove %[after_hit], %[slot]\n\t"
+        "setne %b[miss]"
+        : [current] "+r"(o.current), [entry] "+r"(o.entry), [miss] "+q"(o.miss), [slot] "+r"(o.slot)
+        : [held_key] "r"(held_key), [key] "r"(key), [code] "r"(code), [held] "r"(held), [after_hit] "r"(after_hit)
+        : "cc");
+#else
+    const bool hit = held_key == key;
+    o.current = hit ? code : o.current;
+    o.entry = hit ? held : o.entry;
+    o.slot = hit ? after_hit : o.slot;
+    o.miss = hit ? 0 : 1;
+#endif
+}
+
+// The form for photographs, where about one pixel in three ends a string:
+// both outcomes of a lookup are taken without a branch. The code is always
+// stored into the batch, which grows only on a miss; the looked-up slot is
+// always written, with its own value on a hit; the next current code is
+// selected. Only a probe past the home slot branches. Stops one pixel
+// before end (each step reads the pixel after its own).
+[[gnu::noinline]] const unsigned char *CodeBranchFree(LzwStrings &s, const unsigned char *next,
+                                                      const unsigned char *end) {
+    uint32_t *const slots = s.table->Slots;
+    uint32_t current = s.current;
+    uint32_t next_code = s.next_code;
+    uint16_t *out = s.out;
+    uint32_t pixel = *next++;
+    uint32_t key = (current << 8) | pixel;
+    uint32_t slot = _HashSlot(key);
+    while (next != end) {
         uint32_t held = slots[slot];
-        while ((held >> GifHashTable::kKeyShift) != key) {
-            if ((held >> GifHashTable::kKeyShift) == GifHashTable::kEmptyKey) goto new_string;
+        const uint32_t following = *next;
+        // The next home slot after a miss, from the pixel.
+        uint32_t after_miss = _HashSlot((pixel << 8) | following);
+        LookupOutcome o;
+        for (;;) {
+            o = {pixel, _HashEntry(key, static_cast<int16_t>(next_code)), 0, after_miss};
+            // After a hit the next home slot comes straight from the found
+            // slot's bits, which keeps the chain from one lookup to the next short.
+            const uint32_t after_hit = ((held << 8) ^ ((held >> 4) & 0xFF) ^ following) & GifHashTable::kSlotMask;
+            SelectOnHit(held >> GifHashTable::kKeyShift, key, held & GifHashTable::kCodeMask, held, after_hit, o);
+            // Neither the key nor an empty slot: probe on. (On a hit the
+            // test sees all ones.)
+            if ((held | (o.miss - 1)) >= (GifHashTable::kEmptyKey << GifHashTable::kKeyShift)) [[likely]]
+                break;
             slot = (slot + 1) & GifHashTable::kSlotMask;
             held = slots[slot];
         }
-        current = held & GifHashTable::kCodeMask; // the string goes on
-        base = (held << 8) ^ ((held >> 4) & 0xFF);
-        continue;
-
-    new_string:
-        if (!w.Emit(state, current)) {
-            ok = false;
+        ++next;
+        *out = static_cast<uint16_t>(current);
+        out += o.miss;
+        slots[slot] = o.entry;
+        next_code += o.miss;
+        current = o.current;
+        pixel = following;
+        key = (current << 8) | following;
+        slot = o.slot;
+        if (next_code > CODE_TABLE_FULL) [[unlikely]]
             break;
-        }
-        current = pixel;
-        base = base_of_code(pixel);
-        if (w.next_code >= CODE_TABLE_FULL) { // table full: a clear code instead
-            if (!w.Emit(state, clear_code)) {
-                ok = false;
-                break;
+    }
+    s.current = current;
+    s.next_code = next_code;
+    s.out = out;
+    return next - 1; // the pixel not yet coded
+}
+
+// Codes written by the pixel loops wait in a batch until a generation of
+// codes ends or the call does. A generation writes at most 4096 - 6 codes
+// (NextCode runs from EndCodeValue + 1, at least 6, to 4096) and a clear
+// code.
+constexpr std::size_t kCodeBatch = 4096;
+
+// Loop choice from one call's figures: the branch-free form hands over to
+// the cached one when fewer than 1 pixel in 32 wrote a code, and takes over
+// again when more than 1 pixel in 8 needed the table. Calls of fewer pixels
+// keep the current choice.
+constexpr std::size_t kChoiceMinPixels = 64;
+
+// Compresses count (>= 1) pixels, already masked, into the current image.
+// The loops above do the work; this keeps the batch of codes, starts a new
+// generation of codes when the table is full and finishes the image.
+int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, std::size_t count) {
+    const unsigned char *next = pixels;
+    const unsigned char *const end = pixels + count;
+    uint16_t codes[kCodeBatch];
+    LzwStrings s{state.CodeTable.get(), state.LastChild, static_cast<uint32_t>(state.CurrentCode),
+                 static_cast<uint32_t>(state.NextCode), codes};
+    if (s.current == CODE_NONE) s.current = *next++;
+    LzwWriter w(state);
+    uint32_t batch_next = s.next_code; // NextCode when codes[0] was written
+    std::size_t written = 0;           // codes of this call in batches already packed
+    const bool cached = state.UseLastChild;
+    bool ok = true;
+    while (next != end) {
+        if (end - next == 1) {
+            next = CodePlainly(s, next, end);
+        } else if (cached) {
+            if (state.LastChildStale) {
+                std::memset(state.LastChild, 0xFF, sizeof state.LastChild);
+                state.LastChildStale = false;
             }
-            ResetCodes(w, state);
+            next = CodeWithLastChild(s, next, end);
         } else {
-            slots[slot] = _HashEntry(key, static_cast<int16_t>(w.next_code++));
+            next = CodeBranchFree(s, next, end);
+        }
+        if (s.next_code > CODE_TABLE_FULL) { // table full: a clear code, a new generation
+            *s.out++ = static_cast<uint16_t>(state.ClearCodeValue);
+            written += static_cast<std::size_t>(s.out - codes);
+            if (!(ok = PackCodes(w, state, codes, static_cast<std::size_t>(s.out - codes), batch_next))) break;
+            ResetCodes(w, state);
+            s.next_code = batch_next = w.next_code;
+            s.out = codes;
         }
     }
+    if (ok) ok = PackCodes(w, state, codes, static_cast<std::size_t>(s.out - codes), batch_next);
+    written += static_cast<std::size_t>(s.out - codes);
+    w.next_code = s.next_code;
     w.Save(state);
     if (!ok) return Fail(ENC_ERR_DISK_FULL); // a sub-block write failed; CurrentCode stays as it was
-    state.CurrentCode = static_cast<int16_t>(current);
+    state.CurrentCode = static_cast<int16_t>(s.current);
+    if (count >= kChoiceMinPixels)
+        state.UseLastChild = cached ? s.lookups * 8 <= count : written * 32 < count;
     if (state.PixelsLeft == 0) { // a writer of its own, so that the loop's stays in registers
         LzwWriter finish(state);
         ok = FinishImageData(finish, state, true);

@@ -121,6 +121,38 @@ TEST(EncodeRoundTrip, EveryDeliveryGivesTheReferenceBytesAndTheDecoderReadsThemB
     }
 }
 
+// Pictures of large one-colour areas, where strings grow long and the
+// encoder changes how it looks strings up, with bands of noise between them
+// that make it change back; tall enough that the code table fills many
+// times within each kind of band. Every delivery gives the reference bytes.
+TEST(EncodeRoundTrip, LongStringsAndNoiseInBandsGiveTheReferenceBytes) {
+    std::mt19937 rng(1720);
+    for (int16_t bits : {1, 4, 8}) {
+        Picture p;
+        p.width = 640, p.height = 720, p.bits = bits;
+        p.global = enc_test::RandomMap(bits, rng);
+        Image image{0, 0, p.width, p.height, 0, bits, {}, Bytes(std::size_t{640} * 720)};
+        const uint32_t colours = 1u << bits;
+        for (int32_t y = 0; y < p.height; ++y) {
+            const bool noisy = (y / 90) % 2 == 1;
+            for (int32_t x = 0; x < p.width; ++x) {
+                // Blocks whose edges move a little from row to row, with a
+                // stray pixel now and then.
+                uint32_t px = static_cast<uint32_t>((x + y / 3) / 48 + y / 45) % colours;
+                if (noisy ? rng() % 3 != 0 : rng() % 400 == 0) px = rng() % colours;
+                image.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
+                    static_cast<uint8_t>(px);
+            }
+        }
+        p.images.push_back(image);
+        SCOPED_TRACE("bits " + std::to_string(bits));
+        const Bytes rows = enc_test::Encode(p, Delivery::Rows);
+        EXPECT_EQ(rows, enc_test::ReferenceFile(p));
+        for (Delivery d : {Delivery::Pixels, Delivery::RandomLengths})
+            EXPECT_EQ(enc_test::Encode(p, d, static_cast<uint32_t>(bits)), rows) << enc_test::Name(d);
+    }
+}
+
 // Pixels outside the map are masked to the code size, and the decoder
 // gives the masked values.
 TEST(EncodeRoundTrip, OutOfRangePixelsComeBackMasked) {
