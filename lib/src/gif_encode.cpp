@@ -285,7 +285,7 @@ void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
     state.CurrentCode = CODE_NONE;
     state.BitCount = 0;
     state.BitBuffer = 0;
-    state.UseLastChild = false;
+    state.PixelLoop = 0;
 
     LzwWriter w(state);
     ResetCodes(w, state);
@@ -369,6 +369,45 @@ const unsigned char *CodePlainly(LzwStrings &s, const unsigned char *next, const
     s.next_code = next_code;
     s.out = out;
     s.lookups = lookups;
+    return next;
+}
+
+// The form for pictures where a string ends now and then (dithered
+// pictures of few colours): a plain lookup whose branch is mostly predicted.
+// After a hit the next home slot comes straight from the found slot's bits
+// (for code c, _HashSlot(c << 8 | pixel) is ((c << 8) ^ (c >> 4) ^ pixel)
+// & 0x1FFF), which keeps the chain from one lookup to the next short.
+[[gnu::noinline]] const unsigned char *CodeWithTable(LzwStrings &s, const unsigned char *next,
+                                                     const unsigned char *end) {
+    uint32_t *const slots = s.table->Slots;
+    uint32_t current = s.current;
+    uint32_t next_code = s.next_code;
+    uint16_t *out = s.out;
+    uint32_t base = (current << 8) ^ (current >> 4);
+    while (next != end) {
+        const uint32_t pixel = *next++;
+        const uint32_t key = (current << 8) | pixel;
+        uint32_t slot = (base ^ pixel) & GifHashTable::kSlotMask;
+        uint32_t held = slots[slot];
+        while ((held >> GifHashTable::kKeyShift) != key) {
+            if ((held >> GifHashTable::kKeyShift) == GifHashTable::kEmptyKey) goto new_string;
+            slot = (slot + 1) & GifHashTable::kSlotMask;
+            held = slots[slot];
+        }
+        current = held & GifHashTable::kCodeMask; // the string goes on
+        base = (held << 8) ^ ((held >> 4) & 0xFF);
+        continue;
+
+    new_string:
+        *out++ = static_cast<uint16_t>(current);
+        slots[slot] = _HashEntry(key, static_cast<int16_t>(next_code));
+        current = pixel;
+        base = (pixel << 8) ^ (pixel >> 4);
+        if (++next_code > CODE_TABLE_FULL) break;
+    }
+    s.current = current;
+    s.next_code = next_code;
+    s.out = out;
     return next;
 }
 
@@ -461,11 +500,20 @@ inline void SelectOnHit(uint32_t held_key, uint32_t key, uint32_t code, uint32_t
 // code.
 constexpr std::size_t kCodeBatch = 4096;
 
-// Loop choice from one call's figures: the branch-free form hands over to
-// the cached one when fewer than 1 pixel in 32 wrote a code, and takes over
-// again when more than 1 pixel in 8 needed the table. Calls of fewer pixels
-// keep the current choice.
+// The pixel loop's forms, and the choice for the next call from one call's
+// figures: fewer than 1 pixel in 32 wrote a code, the cached form (kept
+// while at most 1 pixel in 8 needs the table); fewer than 1 in 8, the plain
+// table form; more, the branch-free form. Calls of fewer pixels keep the
+// current choice.
+enum : uint8_t { LOOP_BRANCH_FREE, LOOP_TABLE, LOOP_LAST_CHILD };
 constexpr std::size_t kChoiceMinPixels = 64;
+
+uint8_t ChoosePixelLoop(uint8_t used, std::size_t pixels, std::size_t codes, std::size_t lookups) {
+    if (pixels < kChoiceMinPixels) return used;
+    if (used == LOOP_LAST_CHILD && lookups * 8 <= pixels) return LOOP_LAST_CHILD;
+    if (codes * 32 < pixels) return LOOP_LAST_CHILD;
+    return codes * 8 < pixels ? LOOP_TABLE : LOOP_BRANCH_FREE;
+}
 
 // Compresses count (>= 1) pixels, already masked, into the current image.
 // The loops above do the work; this keeps the batch of codes, starts a new
@@ -480,12 +528,14 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
     LzwWriter w(state);
     uint32_t batch_next = s.next_code; // NextCode when codes[0] was written
     std::size_t written = 0;           // codes of this call in batches already packed
-    const bool cached = state.UseLastChild;
+    const uint8_t form = state.PixelLoop;
     bool ok = true;
     while (next != end) {
         if (end - next == 1) {
             next = CodePlainly(s, next, end);
-        } else if (cached) {
+        } else if (form == LOOP_TABLE) {
+            next = CodeWithTable(s, next, end);
+        } else if (form == LOOP_LAST_CHILD) {
             if (state.LastChildStale) {
                 std::memset(state.LastChild, 0xFF, sizeof state.LastChild);
                 state.LastChildStale = false;
@@ -509,8 +559,7 @@ int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, st
     w.Save(state);
     if (!ok) return Fail(ENC_ERR_DISK_FULL); // a sub-block write failed; CurrentCode stays as it was
     state.CurrentCode = static_cast<int16_t>(s.current);
-    if (count >= kChoiceMinPixels)
-        state.UseLastChild = cached ? s.lookups * 8 <= count : written * 32 < count;
+    state.PixelLoop = ChoosePixelLoop(form, count, written, s.lookups);
     if (state.PixelsLeft == 0) { // a writer of its own, so that the loop's stays in registers
         LzwWriter finish(state);
         ok = FinishImageData(finish, state, true);

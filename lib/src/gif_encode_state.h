@@ -72,11 +72,11 @@ struct GifEncoderState {
     // The pixel loop's cache in front of CodeTable: for each code, a string
     // that extends it by one pixel, as last looked up or entered (the pixel
     // in bits 31..16, the string's code in bits 15..0; all ones for none).
-    // Every string in it is also in CodeTable. Used only by the loop for
-    // pictures whose strings mostly go on (see EGifEncodePixels).
+    // Every string in it is also in CodeTable. Used only by the loop form
+    // for pictures whose strings mostly go on.
     uint32_t LastChild[4096];
     bool LastChildStale = true; // a new generation of codes began since it was filled
-    bool UseLastChild = false;  // the next pixel call uses the cached loop
+    uint8_t PixelLoop = 0;      // the form of the pixel loop the next call uses (gif_encode.cpp)
 
     // Owners of the map copies that GifFileInfo's ScreenColorMap and
     // ImageColorMap point at.
