@@ -396,6 +396,47 @@ inline void WriteString(const uint64_t *chunks, const uint32_t *shapes, uint32_t
     }
 }
 
+// The caller's bytes that the fast writer may overwrite beyond a string's
+// end, for putting back after a failure. `saved` holds the bytes
+// out[at .. at + 8) as they were before any write reached them, `at` being
+// where the last string written 8 bytes at a time ended; while strings are
+// written that way `at` is the count of pixels written, so it is only kept
+// once the exact writing has begun.
+struct RowTail {
+    uint64_t saved = 0;
+    uint32_t exact_from = UINT32_MAX; // where the exact writing began
+
+    void Start(const unsigned char *out, uint32_t i, uint32_t count) {
+        std::memcpy(&saved, out + i, std::min<uint32_t>(8, count - i));
+    }
+    // Before a string of `length` pixels is written 8 bytes at a time at
+    // out + i, up to 7 bytes beyond its end (out must hold max(length, 8) + 8
+    // bytes from i on): moves the window to the string's end. The bytes past
+    // the window's old end are read before the write; no earlier write
+    // reached them.
+    void Advance(const unsigned char *out, uint32_t i, uint32_t length) {
+        uint64_t beyond;
+        std::memcpy(&beyond, out + i + std::max<uint32_t>(length, 8), sizeof beyond);
+        if (length < 8) {
+            const unsigned kept = 8 * length, taken = 64 - kept;
+            if constexpr (std::endian::native == std::endian::little)
+                beyond = (saved >> kept) | (beyond << taken);
+            else
+                beyond = (saved << kept) | (beyond >> taken);
+        }
+        saved = beyond;
+    }
+    // Before a string is written exactly at out + i.
+    void ExactWrite(uint32_t i) { exact_from = std::min(exact_from, i); }
+    // Puts back the bytes from the i-th on that the window holds.
+    void Restore(unsigned char *out, uint32_t i, uint32_t count) const {
+        const uint32_t at = std::min(exact_from, i);
+        unsigned char bytes[8];
+        std::memcpy(bytes, &saved, sizeof bytes);
+        for (uint32_t p = i; p < at + 8 && p < count; ++p) out[p] = bytes[p - at];
+    }
+};
+
 // Decodes `count` pixels into out: first the pixels left over from the last
 // request, then the strings of the codes that follow. A string that does
 // not fit leaves its remaining pixels on PixelStack for the next request.
@@ -424,6 +465,12 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
     int16_t *const prefixes = state.PrefixTable;
     unsigned char *const suffixes = state.SuffixTable;
     Status status = kOk;
+    // Strings are written 8 bytes at a time while at least 8 bytes of the
+    // row are left after them (and 16 in all), then exactly: the bytes past
+    // the last pixel keep the caller's values, also after a failure and when
+    // the end code stands in for the last pixel.
+    RowTail tail;
+    tail.Start(out, i, count);
 
     while (i < count) {
         // Within a sub-block the accumulator is filled 7 bytes at a time
@@ -494,11 +541,13 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
         const uint32_t length_less1 = shape >> SHAPE_LENGTH_SHIFT;
         unsigned char *const at = out + i;
         unsigned char first;
-        if (count - i > (length_less1 | 7u)) {
+        if (count - i > (length_less1 | 7u) + 8) {
+            tail.Advance(out, i, length_less1 + 1);
             WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, at); // the overrun stays within the row
             i += length_less1 + 1;
             first = at[0];
         } else {
+            tail.ExactWrite(i);
             unsigned char expanded[MAX_STRING_LENGTH + 8];
             WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, expanded);
             const uint32_t length = length_less1 + 1;
@@ -520,6 +569,7 @@ Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, u
         previous = code;
     }
 
+    if (status != kOk) tail.Restore(out, i, count);
     input.bits = bits, input.count = bit_count, input.next = next;
     input.Store(state);
     state.CodeCounter = static_cast<int16_t>(counter);

@@ -105,6 +105,41 @@ TEST(LzwDecoding, EndCodeStandsInOnlyForTheImagesLastPixel) {
     DGifCloseFile(gif);
 }
 
+// The decoder writes only pixels: the caller's bytes after the last pixel
+// decoded keep their values, when the end code stands in for the row's last
+// pixel and when a failure stops the row.
+TEST(LzwDecoding, BytesPastTheLastPixelKeepTheirValues) {
+    // Code size 2: 1, then the codes 6, 7, 8, ... each defined by itself,
+    // strings of 1 to 7 pixels of colour 1 (28 pixels).
+    const std::vector<int> run = {4, 1, 6, 7, 8, 9, 10, 11};
+    const struct Case {
+        const char *name;
+        int width;
+        std::vector<int> tail; // codes after the run
+        int16_t error;
+    } cases[] = {
+        {"end code for the last pixel", 29, {5}, 0},
+        {"undefined code", 40, {13}, DEC_ERR_DEFECTIVE_IMAGE},
+        {"early end code", 40, {5}, DEC_ERR_EARLY_EOF},
+        {"data end after a clear code", 40, {4}, DEC_ERR_READ}, // no padding bits left for a code
+    };
+    for (const Case &c : cases) {
+        std::vector<int> codes = run;
+        codes.insert(codes.end(), c.tail.begin(), c.tail.end());
+        GifFileInfo *gif = OpenAtImage(OneRowImage(c.width, GifBuilder().SubBlocks(PackCodes(codes, 2)).bytes));
+        ASSERT_NE(gif, nullptr) << c.name;
+        Bytes row(c.width, 0xEE);
+        EXPECT_EQ(DGifGetLine(gif, row.data(), 0), c.error == 0 ? 1 : 0) << c.name;
+        if (c.error != 0) {
+            EXPECT_EQ(_GifError, c.error) << c.name;
+        }
+        Bytes expected(c.width, 0xEE);
+        std::fill_n(expected.begin(), 28, 1);
+        EXPECT_EQ(row, expected) << c.name;
+        DGifCloseFile(gif);
+    }
+}
+
 TEST(LzwDecoding, UndefinedCodeAfterClearIsDefective) {
     // clear (4), then 6: neither defined nor the slot being defined (slot 4
     // after a clear defines nothing).
