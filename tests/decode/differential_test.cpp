@@ -89,6 +89,9 @@ class CodeWriter {
     Bytes out_;
 };
 
+// What follows each image: a comment extension, then the trailer.
+const Bytes kAfterImage = {0x21, 0xFE, 3, 'E', 'N', 'D', 0, 0x3B};
+
 // One image's data: the sub-blocks (and what follows them), its size.
 struct Scenario {
     std::string name;
@@ -163,9 +166,7 @@ Scenario MakeScenario(int min_code_size, unsigned seed) {
         data.insert(data.end() - (kind != 6 ? 1 : 0), extra.begin(), extra.end());
     }
     if (kind == 7 && !data.empty()) data.resize(random() % data.size()); // cut short
-    // What follows the image: a comment extension, then the trailer.
-    const Bytes after = {0x21, 0xFE, 3, 'E', 'N', 'D', 0, 0x3B};
-    data.insert(data.end(), after.begin(), after.end());
+    data.insert(data.end(), kAfterImage.begin(), kAfterImage.end());
     // The image's size: the pixel count, one more (the end code stands in
     // for the last pixel), fewer (extra data), more (early end), or any.
     switch (random() % 6) {
@@ -285,8 +286,10 @@ int ComparePixelReading(const Scenario &s, unsigned seed) {
             done = reference.PixelsLeft == 0;
         }
     }
-    if (!testing::Test::HasFailure() && reference.PixelsLeft == 0 && _GifError == 0) {
-        // After the image the stream stands at the next record.
+    if (!testing::Test::HasFailure() && reference.PixelsLeft == 0 && _GifError == 0 &&
+        reference.Position() == s.data.size() - kAfterImage.size()) {
+        // After the image the stream stands at the next record (when a cut
+        // in the data has not made its bytes part of the image data).
         GifRecordKind kind = RECORD_UNDEFINED;
         EXPECT_EQ(DGifGetRecordType(gif, &kind), 1) << s.name;
         EXPECT_EQ(kind, RECORD_EXTENSION) << s.name;
