@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pil libstb-dev     # test and benchmark peers
   libsdl2-dev libchafa-dev           # the window and terminal monitors
-  xvfb xauth                         # a display server for the window tests
+  xvfb xauth xfonts-base             # a display server for the window tests
   xdotool imagemagick tmux libx11-dev # keys, screenshots, closing and a terminal for the monitor tests
 )
 
