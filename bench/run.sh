@@ -42,7 +42,17 @@ suite_encode() {
   "$python" "$bench/encode_sizes.py" "$build/encode_bench.json" Pillow="$build/pillow_encode_sizes.json"
 }
 
-suites=(decode encode)
+# The virtual PC's drawing paths (putpixel passes, putimage rows, Hercules
+# stores) beside plain stores and memcpy, which bound them; PIXKIT_DISPLAY
+# points at a scratch display so no real screen is touched.
+suite_pc() {
+  echo
+  echo "Virtual PC drawing (passes/s and rows/s; array, call and memcpy rows are the plain-store bounds)"
+  PIXKIT_MONITOR=none PIXKIT_DISPLAY="$build/pc_bench.display" "$build/bench/pc_bench" \
+    --benchmark_min_time="$min_time" --benchmark_counters_tabular=true 2>/dev/null
+}
+
+suites=(decode encode pc)
 # Suite names given as arguments run only those: bench/run.sh encode
 if [ "$#" -gt 0 ]; then suites=("$@"); fi
 for suite in "${suites[@]}"; do "suite_$suite"; done
