@@ -11,7 +11,7 @@ import io
 import json
 import os
 import sys
-import time
+from peer_timing import best_rate
 
 from PIL import Image
 
@@ -23,18 +23,7 @@ def decode(data):
 
 
 def rate(data, seconds):
-    pixels = decode(data)
-    best = 0.0
-    for _ in range(5):
-        count, start = 0, time.perf_counter()
-        while True:
-            decode(data)
-            count += 1
-            elapsed = time.perf_counter() - start
-            if elapsed >= seconds / 5:
-                break
-        best = max(best, count * pixels / elapsed)
-    return best
+    return best_rate(lambda: decode(data), decode(data), seconds)
 
 
 def main():

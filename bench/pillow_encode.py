@@ -15,7 +15,7 @@ import io
 import json
 import os
 import sys
-import time
+from peer_timing import best_rate
 
 from PIL import Image
 
@@ -37,17 +37,7 @@ def save(picture, interlaced):
 
 def rate(picture, interlaced, seconds):
     pixels = picture.size[0] * picture.size[1]
-    best = 0.0
-    for _ in range(5):
-        count, start = 0, time.perf_counter()
-        while True:
-            save(picture, interlaced)
-            count += 1
-            elapsed = time.perf_counter() - start
-            if elapsed >= seconds / 5:
-                break
-        best = max(best, count * pixels / elapsed)
-    return best
+    return best_rate(lambda: save(picture, interlaced), pixels, seconds)
 
 
 def main():
