@@ -8,6 +8,7 @@
 
 #include "alloc.h"
 #include "gif_decode_state.h"
+#include "gif_format.h"
 
 #include <algorithm>
 #include <array>
@@ -27,16 +28,7 @@ using detail::Owned;
 using Status = int16_t;
 constexpr Status kOk = 0;
 
-// Record introducers.
-constexpr unsigned char kImageIntroducer = 0x2C;     // ','
-constexpr unsigned char kExtensionIntroducer = 0x21; // '!'
-constexpr unsigned char kTrailer = 0x3B;             // ';'
-
-// Packed fields of the screen and image descriptors.
-constexpr unsigned char kColorTableFlag = 0x80;
-constexpr unsigned char kInterlaceFlag = 0x40;
-constexpr unsigned kColorResolutionShift = 4;
-constexpr unsigned char kThreeBits = 0x07;
+using namespace pixkit::format;
 
 constexpr char kSignature[] = "GIF";
 constexpr std::size_t kSignatureLength = 3;
@@ -122,7 +114,7 @@ Status ReadScreenDesc(GifFileInfo &gif, GifDecoderState &state) {
     gif.BackgroundColor = fields[1];
     // A screen read again replaces the map of the earlier reading, or
     // drops it when it now has none.
-    if ((fields[0] & kColorTableFlag) == 0) {
+    if ((fields[0] & kColorMapFlag) == 0) {
         ReleaseColorMap(gif.ScreenColorMap);
         return kOk;
     }
@@ -170,7 +162,7 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     if (!ReadBytes(state.Stream, &packed, 1)) return DEC_ERR_READ;
     gif.ImageBitsPerPixel = static_cast<int16_t>((packed & kThreeBits) + 1);
     gif.ImageInterlace = static_cast<int16_t>(packed & kInterlaceFlag);
-    if (packed & kColorTableFlag) {
+    if (packed & kColorMapFlag) {
         if (Status status = ReadColorMap(state.Stream, gif.ImageColorMap, gif.ImageBitsPerPixel)) return status;
     }
     unsigned char code_size = 0;

@@ -10,6 +10,7 @@
 
 #include "alloc.h"
 #include "gif_encode_state.h"
+#include "gif_format.h"
 #include "gif_hash.h"
 
 #include <fcntl.h>
@@ -25,14 +26,8 @@ using pixkit::detail::Owned;
 using pixkit::detail::TryAllocate;
 using pixkit::detail::TryNew;
 
-// The format's bytes.
-constexpr unsigned char kImageIntroducer = 0x2C;     // ','
-constexpr unsigned char kExtensionIntroducer = 0x21; // '!'
-constexpr unsigned char kTrailer = 0x3B;             // ';'
-constexpr unsigned char kCommentCode = 0xFE;
-constexpr unsigned char kMapPresent = 0x80;       // packed bit 7: a colour table follows
-constexpr unsigned char kInterlacedFlag = 0x40;   // image packed bit 6
-constexpr int kSubBlockMax = 255;                 // data bytes in one sub-block
+using namespace pixkit::format;
+
 constexpr int16_t kMaxCodeSize = 8;
 constexpr int16_t kMinCodeSizeFloor = 2;          // LZW minimum code size is at least 2
 constexpr int32_t kMaxDimension = 0xFFFF;         // 16-bit fields of the stream
@@ -671,7 +666,7 @@ extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_
     EGifWriteWord(*state, Width);
     EGifWriteWord(*state, Height);
     const unsigned char fields[3] = {
-        static_cast<unsigned char>((ColorMap ? kMapPresent : 0) | ((ColorRes - 1) << 4) |
+        static_cast<unsigned char>((ColorMap ? kColorMapFlag : 0) | ((ColorRes - 1) << 4) |
                                    (BitsPerPixel - 1)),
         static_cast<unsigned char>(BackGround & 0xFF),
         0, // pixel aspect ratio
@@ -716,8 +711,8 @@ extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t 
     EGifWriteWord(*state, Top);
     EGifWriteWord(*state, Width);
     EGifWriteWord(*state, Height);
-    WriteByte(*state, static_cast<unsigned char>((ColorMap ? kMapPresent : 0) |
-                                                 (Interlace ? kInterlacedFlag : 0) |
+    WriteByte(*state, static_cast<unsigned char>((ColorMap ? kColorMapFlag : 0) |
+                                                 (Interlace ? kInterlaceFlag : 0) |
                                                  (BitsPerPixel - 1)));
     if (ColorMap && !WriteColorMap(*state, ColorMap, BitsPerPixel)) return Fail(ENC_ERR_WRITE);
     if (!GifFile->ScreenColorMap && !GifFile->ImageColorMap) return Fail(ENC_ERR_NO_COLORMAP);
