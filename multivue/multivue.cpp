@@ -122,21 +122,21 @@ void ChooseMode(bool user_driver) {
     std::exit(255);
 }
 
-// Decodes one image's rows into the buffer at the image's position. Rows
-// beyond LastRow land in row LastRow.
-// An image of no rows still carries its data sub-blocks (code size, clear
-// and end codes), which no row request reaches: they are read and dropped
-// so that the next record is found where it stands. (An image of no columns
-// has its data skipped by its first row request of no pixels.)
-void SkipDataOfEmptyImage(GifFileInfo &gif) {
-    if (gif.ImageHeight != 0) return;
+// An image of no rows or no columns still carries its data sub-blocks
+// (code size, clear and end codes), which no row request reaches: they are
+// read and dropped so that the next record is found where it stands. False
+// when the file breaks off in them.
+bool SkipDataOfEmptyImage(GifFileInfo &gif) {
     int16_t code_size = 0;
     unsigned char *block = nullptr;
-    if (!DGifGetCode(&gif, &code_size, &block)) LibraryFailure();
+    if (!DGifGetCode(&gif, &code_size, &block)) return false;
     while (block != nullptr)
-        if (!DGifGetCodeNext(&gif, &block)) LibraryFailure();
+        if (!DGifGetCodeNext(&gif, &block)) return false;
+    return true;
 }
 
+// Decodes one image's rows into the buffer at the image's position. Rows
+// beyond LastRow land in row LastRow.
 void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
     const int32_t left = gif.ImageLeft, top = gif.ImageTop;
     const int32_t width = gif.ImageWidth, height = gif.ImageHeight;
@@ -201,7 +201,8 @@ class LocalMapWatch {
 };
 
 // Reads every record up to the terminator into the buffer. A record type
-// that cannot be read ends the reading, keeping what was read. Returns the
+// that cannot be read, like the data of an image without pixels that break
+// off, ends the reading, keeping what was read. Returns the
 // size exponent of the local map the record holds after it.
 int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
     LocalMapWatch local_map;
@@ -224,8 +225,16 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
                 std::exit(254);
             }
+            if (gif.ImageWidth == 0 || gif.ImageHeight == 0) {
+                // Nothing to place; a file that breaks off in the data is
+                // shown as far as it was read, as between records.
+                if (!SkipDataOfEmptyImage(gif)) {
+                    PrintGifError();
+                    return local_map.Bits();
+                }
+                break;
+            }
             ReadImage(gif, buffer);
-            SkipDataOfEmptyImage(gif);
             break;
         case RECORD_EXTENSION:
             SkipExtension(gif);

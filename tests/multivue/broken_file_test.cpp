@@ -132,6 +132,47 @@ TEST(MultivueBrokenFile, ImagesWithoutPixelsAreReadPast) {
     EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(picture, InitialView(64, 31, 1))));
 }
 
+// A file that breaks off inside the data of an image without pixels is
+// shown as far as it was read, as one that breaks off between records: the
+// earlier image whole, one library message, status 0.
+TEST(MultivueBrokenFile, BreakInTheDataOfAnImageWithoutPixels) {
+    Session s;
+    const Picture first = PatternPicture(64, 32, 16);
+    const std::string one = Bytes(s.Gif(PictureGif(first, 4), "one.gif"));
+    const std::string head = one.substr(0, one.size() - 1);  // without the trailer
+
+    // An image descriptor at (2, 3), little-endian fields, no local map.
+    auto descriptor = [](int width, int height, bool interlaced) {
+        const int fields[] = {2, 3, width, height};
+        std::string bytes = "\x2C";
+        for (int f : fields) bytes += {static_cast<char>(f & 0xFF), static_cast<char>(f >> 8)};
+        return bytes + (interlaced ? '\x40' : '\x00');
+    };
+    struct Shape {
+        const char *what;
+        int width, height;
+    } shapes[] = {{"no rows", 10, 0}, {"no columns", 0, 5}, {"no rows, no columns", 0, 0}};
+    // The whole data would be "\x04\x02\x30\x02\x00": code size 4, a
+    // sub-block of the clear and end codes, the end of the sub-blocks. (The
+    // code size belongs to the descriptor's reading: a file that ends before
+    // it ends as one broken inside the descriptor does.)
+    const std::string data_cuts[] = {"\x04", "\x04\x02\x30", std::string("\x04\x02\x30\x02", 4)};
+
+    for (const Shape &shape : shapes) {
+        for (bool interlaced : {false, true}) {
+            for (const std::string &cut : data_cuts) {
+                const std::string what = std::string(shape.what) + (interlaced ? ", interlaced" : "") +
+                                         ", data cut after " + std::to_string(cut.size()) + " bytes";
+                WriteBytes(s.Path("broken.gif"), head + descriptor(shape.width, shape.height, interlaced) + cut);
+                const RunResult r = s.Run({"-q", s.Path("broken.gif")});
+                EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+                EXPECT_EQ(Count(r.err, "\nPIXKIT error: "), 1u) << what << "\n" << r.err;
+                EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(first, InitialView(64, 31, 1)))) << what;
+            }
+        }
+    }
+}
+
 TEST(MultivueBrokenFile, BrokenRecordSequence) {
     Session s;
     const Picture first = PatternPicture(64, 32, 16);
