@@ -16,17 +16,22 @@ c++ -std=c++20 -Wall -Wextra -Werror $extra "$here/consumer.cpp" -o "$scratch/cx
 "$scratch/c_consumer" "$scratch/out_c.gif"
 "$scratch/cxx_consumer"
 
-mkdir -p "$scratch/cmake-consumer"
-cat >"$scratch/cmake-consumer/CMakeLists.txt" <<CMAKE
+# A C-only CMake project against each library: the targets bring what a C
+# link needs (the static library its C++ run time).
+for target in pixkit pixkit_static; do
+  consumer="$scratch/cmake-$target"
+  mkdir -p "$consumer"
+  cat >"$consumer/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
-project(consumer C)
+project(consumer LANGUAGES C)
 find_package(pixkit REQUIRED)
 add_executable(consumer $here/consumer.c)
 target_compile_options(consumer PRIVATE $extra)
 target_link_options(consumer PRIVATE $extra)
-target_link_libraries(consumer PRIVATE pixkit::pixkit)
+target_link_libraries(consumer PRIVATE pixkit::$target)
 CMAKE
-cmake -S "$scratch/cmake-consumer" -B "$scratch/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
-cmake --build "$scratch/cmake-consumer/build" >/dev/null
-"$scratch/cmake-consumer/build/consumer" "$scratch/out_cmake.gif"
-echo "install: C, C++ and CMake consumers built and ran"
+  cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+  cmake --build "$consumer/build" >/dev/null
+  "$consumer/build/consumer" "$scratch/out_$target.gif"
+done
+echo "install: C, C++ and CMake consumers (shared and static) built and ran"
