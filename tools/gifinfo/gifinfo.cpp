@@ -9,6 +9,15 @@
 
 namespace {
 
+constexpr const char *kUsage = "usage: gifinfo [FILE.gif]\n";
+constexpr const char *kHelp =
+    "Prints the records of a GIF file, or of the GIF stream on standard input\n"
+    "when no file is named, as the decoder reads them: the screen and its colour\n"
+    "map, each image with its place, size, colour map and a checksum of its\n"
+    "pixels, each extension with its sub-blocks, and the trailer. A failure\n"
+    "prints the library's message and ends with status 1; a wrong command line\n"
+    "ends with status 2.\n";
+
 int Fail() {
     PrintGifError();
     return 1;
@@ -27,8 +36,14 @@ void PrintMap(const char *what, const GifColorEntry *map, int bits) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "-h") == 0)) {
-        std::fprintf(stderr, "usage: gifinfo [FILE.gif]   (standard input without a file)\n");
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
+    // Options are -h and --help only: a file whose name begins with '-' is
+    // named as ./-name.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     GifFileInfo *gif = argc == 2 ? DGifOpenFileName(argv[1]) : DGifOpenFileHandle(0);
