@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# tools/build.sh KIND: configures and builds one of pixkit's builds in
-# build/KIND. KIND is release (warnings as errors), asan (AddressSanitizer and
-# UndefinedBehaviorSanitizer) or fuzz (clang with libFuzzer targets).
+# tools/build.sh KIND [TARGET...]: configures and builds one of pixkit's
+# builds in build/KIND, all of it or only the targets named. KIND is release
+# (warnings as errors), asan (AddressSanitizer and UndefinedBehaviorSanitizer)
+# or fuzz (clang with libFuzzer targets).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
+targets=("${@:2}")
 dir="$root/build/$kind"
 common=(-G Ninja -DPIXKIT_WERROR=ON)
 case "$kind" in
@@ -14,4 +16,4 @@ case "$kind" in
              -DPIXKIT_SANITIZE=ON -DPIXKIT_BUILD_FUZZ=ON -DPIXKIT_BUILD_TESTS=OFF -DPIXKIT_BUILD_BENCH=OFF >/dev/null ;;
   *) echo "build.sh: unknown build '$kind' (release, asan, fuzz)" >&2; exit 2 ;;
 esac
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" ${targets[@]:+--target "${targets[@]}"}
