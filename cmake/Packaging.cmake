@@ -14,7 +14,6 @@ set(CPACK_PACKAGE_DESCRIPTION
   "graphics kernel), monosnap and pcscreen (screen dumps) and gifinfo, all\n"
   "running on pixkit's virtual PC, shown in a window or in the terminal.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_HOMEPAGE_URL "")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
