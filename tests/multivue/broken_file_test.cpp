@@ -115,21 +115,24 @@ TEST(MultivueBrokenFile, TruncatedInterlacedImage) {
 // shown as far as it was read; one that stops inside an image descriptor or
 // an extension ends with the library's message.
 // An image of no rows and one of no columns still carry data sub-blocks:
-// both are read past and the image after them is shown.
+// both are read past and the image after them is shown, interlaced or not.
 TEST(MultivueBrokenFile, ImagesWithoutPixelsAreReadPast) {
-    Session s;
-    const Picture picture = PatternPicture(64, 32, 16);
-    TestGif gif = PictureGif(picture, 4);
-    TestImage no_rows = gif.images.back(), no_columns = gif.images.back();
-    no_rows.height = 0;
-    no_rows.pixels.clear();
-    no_columns.width = 0;
-    no_columns.pixels.clear();
-    gif.images.insert(gif.images.begin(), {no_rows, no_columns});
-    const RunResult r = s.Run({"-q", s.Gif(gif, "empty-images.gif")});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(picture, InitialView(64, 31, 1))));
+    for (bool interlaced : {false, true}) {
+        Session s;
+        const Picture picture = PatternPicture(64, 32, 16);
+        TestGif gif = PictureGif(picture, 4);
+        TestImage no_rows = gif.images.back(), no_columns = gif.images.back();
+        no_rows.height = 0;
+        no_rows.pixels.clear();
+        no_columns.width = 0;
+        no_columns.pixels.clear();
+        no_rows.interlaced = no_columns.interlaced = interlaced;
+        gif.images.insert(gif.images.begin(), {no_rows, no_columns});
+        const RunResult r = s.Run({"-q", s.Gif(gif, "empty-images.gif")});
+        EXPECT_EQ(r.status, 0) << interlaced;
+        EXPECT_EQ(r.err, "") << interlaced;
+        EXPECT_TRUE(SameScreen(s.ReadScreen(), PixelWayScreen(picture, InitialView(64, 31, 1)))) << interlaced;
+    }
 }
 
 // A file that breaks off inside the data of an image without pixels is
