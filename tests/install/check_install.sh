@@ -9,6 +9,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 pcdir=$(find "$scratch/prefix" -name pixkit.pc -printf '%h\n' | head -n1)
-export LD_LIBRARY_PATH="$(dirname "$pcdir")"
+LD_LIBRARY_PATH=$(dirname "$pcdir")
+export LD_LIBRARY_PATH
 build_consumers "$scratch/prefix" "$pcdir" "$scratch" "$here" "$extra"
 echo "install: C, C++ and CMake consumers (shared and static) built and ran"

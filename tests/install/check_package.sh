@@ -38,13 +38,17 @@ if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$s
   exit 1
 fi
 debs=("$scratch"/package/pixkit_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package: no single pixkit_*.deb: ${debs[*]}"; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "package: no single pixkit_*.deb: ${debs[*]}"
+  exit 1
+fi
 deb=${debs[0]}
 failures=0
 fail() { echo "package: $*"; failures=$((failures + 1)); }
 
 # What the package holds: the paths, without the leading "./".
 mapfile -t paths < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./||' -e '/^$/d')
+pcfile=$(printf '%s\n' "${paths[@]}" | grep -m1 '/pkgconfig/pixkit\.pc$' || true)
 holds() {
   local path
   for path in "${paths[@]}"; do
@@ -114,14 +118,15 @@ place_package() {
   else
     dpkg -x "$deb" "$scratch/root"
     root="$scratch/root"
-    export LD_LIBRARY_PATH="$(dirname "$(find "$root" -name pixkit.pc -printf '%h\n' | head -n1)")"
+    LD_LIBRARY_PATH="$root/$(dirname "$(dirname "$pcfile")")"
+    export LD_LIBRARY_PATH
     echo "package: unpacked with dpkg -x ($reason)"
   fi
 }
 
 use_package() {
   local pcdir usage
-  pcdir=$(dirname "$root/$(printf '%s\n' "${paths[@]}" | grep '/pkgconfig/pixkit\.pc$')")
+  pcdir=$root/$(dirname "$pcfile")
   usage=$(PIXKIT_MONITOR=none PIXKIT_DISPLAY="$scratch/display" "$root/usr/bin/monovue" -h 2>&1) ||
     fail "monovue -h ended with $?"
   [[ $usage == *"Usage: Monovue"* ]] || fail "monovue -h printed: $usage"
@@ -135,7 +140,7 @@ remove_package() {
   local path
   for path in "${paths[@]}"; do
     [[ $path == */ ]] && continue
-    [ ! -e "/$path" ] && [ ! -L "/$path" ] || fail "/$path is left after the purge"
+    if [ -e "/$path" ] || [ -L "/$path" ]; then fail "/$path is left after the purge"; fi
   done
 }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install tests.
 # build_consumers PREFIX PCDIR SCRATCH HERE EXTRA_FLAGS: builds and runs,
 # against the pixkit installed under PREFIX (its pixkit.pc in PCDIR), a C and
