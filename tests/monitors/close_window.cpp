@@ -20,4 +20,13 @@ bool CloseWindow(const std::string &display_name, unsigned long window) {
     return sent;
 }
 
+bool DestroyWindow(const std::string &display_name, unsigned long window) {
+    Display *display = XOpenDisplay(display_name.c_str());
+    if (!display) return false;
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 } // namespace pixkit::test

@@ -84,6 +84,14 @@ inline std::vector<std::string> Environment(const std::map<std::string, std::str
     return out;
 }
 
+// How many times a repeated live test runs: PIXKIT_LIVE_RUNS when set (for
+// a long run by hand), else `usual`.
+inline int LiveRuns(int usual) {
+    const char *runs = std::getenv("PIXKIT_LIVE_RUNS");
+    const int wanted = runs ? std::atoi(runs) : 0;
+    return wanted > 0 ? wanted : usual;
+}
+
 // A child process, killed (and reaped) when the object goes if it still runs.
 class Process {
   public:
@@ -203,6 +211,8 @@ class XServer {
     }
     // "" when no server could be started.
     const std::string &display() const { return display_; }
+    // Ends the server at once (SIGKILL), as a crash would.
+    void Kill() { process_.reset(); }
 
   private:
     std::optional<Process> process_;

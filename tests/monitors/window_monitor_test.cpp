@@ -240,6 +240,69 @@ TEST_F(WindowMonitorTest, ClosingTheWindowEndsTheProgramAsEscapeWould) {
     EXPECT_EQ(Tones(), "500 10\n2000 200\n");
 }
 
+// The outside world ends a viewer while it draws a large screen: the
+// server killed, or the window destroyed by another client, at a random
+// moment after the first drawing. With `scripted`, the viewer keeps
+// zooming in and out by its key script; else a zoom typed into the window
+// starts one more drawing (a closed window ends only a run without a
+// script).
+class WindowLossTest : public WindowMonitorTest {
+  protected:
+    struct Ending {
+        int status = -1;
+        double seconds = 0; // from the loss to the end
+    };
+
+    Ending Run(const std::function<void(unsigned long window)> &lose, unsigned seed, bool scripted) {
+        std::map<std::string, std::string> env;
+        if (scripted) {
+            for (int i = 0; i < 400; ++i) env["PIXKIT_KEYS"] += "u d ";
+        }
+        Start("multivue/multivue", {"-q", "-u", "SVGA256.4", ColourPicture(dir_)}, env);
+        const unsigned long window = Window();
+        EXPECT_NE(window, 0u);
+        AwaitDrawings(1);
+        if (!scripted) Key(window, "u");
+        Pause(static_cast<int>(seed % 300));
+        const auto lost = std::chrono::steady_clock::now();
+        lose(window);
+        Ending ending;
+        ending.status = program_->Wait(10).value_or(-1);
+        ending.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+        return ending;
+    }
+};
+
+TEST_F(WindowLossTest, AServerKilledMidDrawEndsTheViewerPromptlyWithAMessageAnd253) {
+    const int runs = LiveRuns(3);
+    double slowest = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) server_.emplace();
+        ASSERT_FALSE(server_->display().empty());
+        const Ending ending =
+            Run([&](unsigned long) { server_->Kill(); }, static_cast<unsigned>(run) * 97 + 13, true);
+        const std::string err = ReadFile(dir_.Path("stderr"));
+        EXPECT_EQ(ending.status, 253) << "run " << run << ": " << err;
+        EXPECT_LT(ending.seconds, 2.0) << "run " << run;
+        EXPECT_NE(err.find("pixkit: PIXKIT_MONITOR=window: the display server went away"), std::string::npos) << err;
+        slowest = std::max(slowest, ending.seconds);
+    }
+    std::printf("server killed mid-draw: %d runs, slowest end %.2f s\n", runs, slowest);
+}
+
+TEST_F(WindowLossTest, AWindowDestroyedByAnotherClientActsAsAClosedOne) {
+    const int runs = LiveRuns(3);
+    for (int run = 0; run < runs; ++run) {
+        const Ending ending = Run([&](unsigned long window) { DestroyWindow(server_->display(), window); },
+                                  static_cast<unsigned>(run) * 89 + 7, false);
+        const std::string err = ReadFile(dir_.Path("stderr"));
+        EXPECT_EQ(ending.status, 0) << "run " << run << ": " << err;
+        EXPECT_EQ(err, "") << "run " << run;
+        EXPECT_LT(ending.seconds, 2.0) << "run " << run;
+    }
+    std::printf("window destroyed by another client: %d runs\n", runs);
+}
+
 TEST_F(WindowMonitorTest, HerculesInThePhosphorColourWhichF11CyclesWithoutTheProgramSeeingIt) {
     TestGif gif{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
     TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};

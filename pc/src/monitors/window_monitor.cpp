@@ -16,6 +16,7 @@
 #include "monitors.h"
 #include "speaker_sound.h"
 #include "window_keys.h"
+#include "x_server_watch.h"
 
 namespace pc {
 namespace {
@@ -51,6 +52,10 @@ struct VideoSubsystem {
 class WindowMonitor final : public Monitor {
 public:
     explicit WindowMonitor(const Config &config) : config_(config), phosphor_(config.phosphor) {}
+    ~WindowMonitor() override {
+        window_.reset();
+        x_watch_.TakeErrors(); // before SDL quits and puts Xlib's handlers back
+    }
 
     bool Start(std::string *why);
 
@@ -78,6 +83,7 @@ private:
     // Declared in the order of set-up, so destroyed in reverse.
     VideoSubsystem video_;
     WindowHandle window_;
+    XServerWatch x_watch_;
     bool shown_ = false;
     bool recolour_ = false; // the phosphor changed: render again
     bool closed_ = false;
@@ -127,6 +133,7 @@ bool WindowMonitor::Start(std::string *why) {
         *why = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
+    x_watch_.Watch(window_.get());
     SDL_StartTextInput();
     return true;
 }
@@ -189,6 +196,7 @@ void WindowMonitor::Draw() {
 
 void WindowMonitor::Pump() {
     pumped_ms_ = CoarseMs();
+    if (x_watch_.WindowLost()) closed_ = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
