@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "fatal_signals.h"
 #include "setup_failure.h"
 
 namespace pc {
@@ -11,7 +12,13 @@ std::unique_ptr<Machine> Machine::current_;
 
 namespace {
 constexpr auto kRefreshInterval = std::chrono::milliseconds(16); // about 60 a second
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGTERM};
+// A file that outgrows the size limit (ulimit -f) is a failed write for the
+// program to report with its status, not a signal that ends it: set when
+// the program starts, before its first write.
+[[maybe_unused]] const bool kFileSizeLimitFailsWrites = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
 } // namespace
 
 Machine::Machine(Config config, std::unique_ptr<SharedDisplay> display, std::unique_ptr<Monitor> monitor)
@@ -68,10 +75,8 @@ void Machine::AtExit() {
     if (Machine *machine = IfRunning()) machine->Finish();
 }
 
-void Machine::OnFatalSignal(int signal) {
+void Machine::GiveBackTerminal() noexcept {
     if (Machine *machine = IfRunning()) machine->monitor_->Restore();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
 }
 
 void Machine::InstallExitPath() {
@@ -85,13 +90,7 @@ void Machine::InstallExitPath() {
 
 void Machine::InstallSignalHandlers(Monitor &monitor) {
     if (!monitor.Shows()) return; // nothing to give back
-    for (int signal : kFatalSignals) {
-        struct sigaction action{};
-        action.sa_handler = &Machine::OnFatalSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
-    }
+    CatchFatalSignals(&Machine::GiveBackTerminal);
 }
 
 namespace testing {

@@ -101,7 +101,7 @@ private:
     static std::unique_ptr<Machine> Create(std::unique_ptr<Monitor> monitor);
     static void AtExit();
     void Finish(); // what the exit does: end the tone, last refresh, restore
-    static void OnFatalSignal(int signal);
+    static void GiveBackTerminal() noexcept; // from the fatal-signal handlers
     void InstallExitPath();
     static void InstallSignalHandlers(Monitor &monitor); // once a monitor that shows has started
 

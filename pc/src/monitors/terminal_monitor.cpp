@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 
+#include "../fatal_signals.h"
 #include "frame.h"
 #include "monitors.h"
 #include "speaker_sound.h"
@@ -65,6 +66,9 @@ public:
     }
 
 private:
+    static void GiveBack() noexcept {
+        if (TerminalMonitor *self = g_signalled.load()) self->Restore();
+    }
     static void OnStop(int signal);
     static void OnContinue(int signal);
     static void OnResize(int signal);
@@ -97,7 +101,7 @@ private:
 
 TerminalMonitor::~TerminalMonitor() {
     if (signals_) {
-        sigaction(SIGTSTP, &old_stop_, nullptr);
+        if (!IgnoredAtStart(SIGTSTP)) sigaction(SIGTSTP, &old_stop_, nullptr);
         sigaction(SIGCONT, &old_continue_, nullptr);
         sigaction(SIGWINCH, &old_resize_, nullptr);
     }
@@ -108,6 +112,9 @@ TerminalMonitor::~TerminalMonitor() {
 }
 
 bool TerminalMonitor::Start(std::string *why) {
+    // Before the terminal is changed at all, so that every way out gives
+    // it back.
+    InstallSignals();
     if (!screen_.Open(why)) return false;
     switch (config_.terminal) {
     case TerminalDrawing::Kitty: pixels_ = TerminalPixels::Kitty; break;
@@ -127,18 +134,19 @@ bool TerminalMonitor::Start(std::string *why) {
     // terminal is not a remote one.
     const char *ssh = std::getenv("SSH_CONNECTION");
     if (config_.sound && !(ssh && *ssh)) sound_ = std::make_unique<SpeakerSound>();
-    InstallSignals();
     return true;
 }
 
 void TerminalMonitor::InstallSignals() {
     TerminalMonitor *none = nullptr;
     if (!g_signalled.compare_exchange_strong(none, this)) return;
+    CatchFatalSignals(&TerminalMonitor::GiveBack);
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     action.sa_handler = &TerminalMonitor::OnStop;
-    sigaction(SIGTSTP, &action, &old_stop_);
+    // A program started with the stop signal ignored is never stopped.
+    if (!IgnoredAtStart(SIGTSTP)) sigaction(SIGTSTP, &action, &old_stop_);
     action.sa_handler = &TerminalMonitor::OnContinue;
     sigaction(SIGCONT, &action, &old_continue_);
     action.sa_handler = &TerminalMonitor::OnResize;

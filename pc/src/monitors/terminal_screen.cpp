@@ -62,7 +62,10 @@ void TerminalScreen::Raw() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSADRAIN, &raw) == 0) raw_ = 1;
+    // Marked first: a signal that comes while the mode changes gives back
+    // the saved mode (giving it back unchanged is harmless).
+    raw_ = 1;
+    if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) raw_ = 0;
 }
 
 void TerminalScreen::Query(TerminalKeyDecoder *decoder, std::deque<uint16_t> *keys, int timeout_ms) {
@@ -110,11 +113,19 @@ void TerminalScreen::EnterScreen() {
 void TerminalScreen::Release() noexcept {
     const int saved_errno = errno;
     if (fd_ >= 0) {
+        // Cut short in the middle of a picture string (a sixel or kitty
+        // picture): end the string, or the terminal would take what follows
+        // as picture data.
+        cut_ = 0; // these go out whole
+        if (writing_) Put(seq::kStringTerminator);
         if (on_screen_) {
-            if (kitty_) Write(seq::kKittyDeleteAll);
-            Write(seq::kLeaveScreen);
+            if (kitty_) Put(seq::kKittyDeleteAll);
+            Put(seq::kLeaveScreen);
             on_screen_ = 0;
         }
+        // The rest of a cut-short Write (after a stop and continue) is not
+        // for the normal screen.
+        if (writing_) cut_ = 1;
         if (raw_) {
             tcsetattr(fd_, TCSADRAIN, &saved_);
             raw_ = 0;
@@ -170,9 +181,17 @@ void TerminalScreen::ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms) {
 }
 
 void TerminalScreen::Write(std::string_view bytes) noexcept {
+    cut_ = 0;
+    writing_ = 1;
+    Put(bytes);
+    writing_ = 0;
+    cut_ = 0;
+}
+
+void TerminalScreen::Put(std::string_view bytes) noexcept {
     if (fd_ < 0) return;
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size() && !cut_) {
         ssize_t put = write(fd_, bytes.data() + done, bytes.size() - done);
         if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (put <= 0) return;

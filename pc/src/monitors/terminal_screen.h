@@ -20,6 +20,9 @@ namespace pc {
 namespace seq {
 inline constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[2J";
 inline constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Ends a control string (a sixel DCS, a kitty APC); outside one it does
+// nothing.
+inline constexpr std::string_view kStringTerminator = "\x1b\\";
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A\x1b\\";
 // Asks for kitty graphics (answered only by terminals that have them), the
 // cell size in pixels, and the primary device attributes (answered by all,
@@ -73,6 +76,9 @@ public:
 private:
     void Raw();
     bool Foreground() const;
+    void Put(std::string_view bytes) noexcept; // Write without the mark
+
+
 
     int fd_ = -1;      // /dev/tty, closed by the destructor
     int kept_fd_ = -1; // the kept standard error (a memory file), or -1
@@ -81,6 +87,8 @@ private:
     volatile sig_atomic_t raw_ = 0;
     volatile sig_atomic_t on_screen_ = 0;
     volatile sig_atomic_t wanted_screen_ = 0; // the alternate screen was in use when released
+    volatile sig_atomic_t writing_ = 0;       // a Write is under way (may be inside a picture string)
+    volatile sig_atomic_t cut_ = 0;           // Release cut that Write short: write no more of it
     bool kitty_ = false;
 };
 
