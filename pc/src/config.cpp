@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,9 +21,26 @@ std::optional<std::string> Variable(const char *name) {
     return std::string(value);
 }
 
+// `text` with every control byte and every byte past ASCII written as
+// \xNN, so that a message shows the value and cannot drive the terminal.
+std::string Printable(const std::string &text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            shown.push_back(static_cast<char>(c));
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown.push_back(kHex[c >> 4]);
+            shown.push_back(kHex[c & 15]);
+        }
+    }
+    return shown;
+}
+
 [[noreturn]] void BadValue(const char *name, const std::string &value, std::string_view expected) {
     std::string message = name;
-    message += ": bad value \"" + value + "\" (";
+    message += ": bad value \"" + Printable(value) + "\" (";
     message.append(expected);
     message += ")";
     SetupFailure(message);
@@ -67,11 +85,24 @@ std::optional<uint64_t> ParseByteCount(const std::string &text) {
     return value << shift;
 }
 
+// An absolute directory from a variable, or nullopt.
+std::optional<std::string> AbsoluteDirectory(const char *name) {
+    auto value = Variable(name);
+    if (!value || (*value)[0] != '/') return std::nullopt;
+    return value;
+}
+
 std::string ReadDisplayPath() {
     if (auto path = Variable("PIXKIT_DISPLAY")) return *path;
-    if (auto runtime = Variable("XDG_RUNTIME_DIR"); runtime && (*runtime)[0] == '/')
-        return *runtime + "/pixkit/display";
-    return "/tmp/pixkit-" + std::to_string(static_cast<unsigned long>(getuid())) + "/display";
+    // Only folders of the user's own: nothing another user could make first.
+    if (auto runtime = AbsoluteDirectory("XDG_RUNTIME_DIR")) return *runtime + "/pixkit/display";
+    if (auto cache = AbsoluteDirectory("XDG_CACHE_HOME")) return *cache + "/pixkit/display";
+    std::optional<std::string> home = AbsoluteDirectory("HOME");
+    if (!home) {
+        if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+            home = entry->pw_dir;
+    }
+    return home ? *home + "/.cache/pixkit/display" : std::string(); // no place: the display says so
 }
 
 bool DisplayPathIsDefault() { return !Variable("PIXKIT_DISPLAY"); }
@@ -111,7 +142,7 @@ Config ReadConfig() {
         std::string bad_word;
         config.keys = ParseKeyScript(script, &bad_word);
         if (!config.keys)
-            SetupFailure("PIXKIT_KEYS: \"" + bad_word + "\" is not a key");
+            SetupFailure("PIXKIT_KEYS: \"" + Printable(bad_word) + "\" is not a key");
     }
     if (auto tones = Variable("PIXKIT_TONES")) config.tones_path = *tones;
     static constexpr std::pair<std::string_view, bool> kSound[] = {{"on", true}, {"off", false}};

@@ -32,6 +32,11 @@ bool PrepareDirectory(const std::string &path, bool own_directory, std::string *
     if (slash == std::string::npos || slash == 0) return true; // the current or root directory
     std::string directory = path.substr(0, slash);
     if (::mkdir(directory.c_str(), 0700) == 0) return true;
+    // The user's cache folder may not exist yet: it is made private, too.
+    const std::size_t up = directory.rfind('/');
+    if (errno == ENOENT && own_directory && up != std::string::npos && up > 0 &&
+        ::mkdir(directory.substr(0, up).c_str(), 0700) == 0 && ::mkdir(directory.c_str(), 0700) == 0)
+        return true;
     if (errno != EEXIST) {
         *why = Reason("cannot create " + directory);
         return false;
@@ -66,6 +71,118 @@ bool StateIsSound(const AdapterState &state) {
     if (state.graphics > 1 || state.cursor_x >= kTextColumns || state.cursor_y >= kTextRows) return false;
     if (state.memory == Memory::None) return state.graphics == 0;
     return CheckedGeometry(state).memory != Memory::None;
+}
+
+constexpr std::size_t kSize = sizeof(DisplayMemory);
+
+// What opening the file at a path came to.
+struct Opening {
+    enum class Outcome {
+        Mapped,  // `memory` maps a sound display
+        Missing, // no file there: make one
+        Changed, // the file was replaced meanwhile: open again
+        Failed,  // refused or broken; *why says why
+    } outcome = Outcome::Failed;
+    DisplayMemory *memory = nullptr;
+    bool initialised = false;
+};
+
+Opening Failed(std::string *why, const std::string &reason) {
+    *why = reason;
+    return {};
+}
+
+DisplayMemory *Map(int fd) {
+    void *mapping = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return mapping == MAP_FAILED ? nullptr : static_cast<DisplayMemory *>(mapping);
+}
+
+// Holds flock(LOCK_EX) on a descriptor for the life of the object.
+struct FileLock {
+    int fd = -1;
+    bool Take(int descriptor) {
+        while (::flock(descriptor, LOCK_EX) != 0)
+            if (errno != EINTR) return false;
+        fd = descriptor;
+        return true;
+    }
+    ~FileLock() {
+        if (fd >= 0) ::flock(fd, LOCK_UN);
+    }
+};
+
+// True when the path still names the file open as `fd`.
+bool StillThere(const std::string &path, int fd) {
+    struct stat named{}, open{};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// Makes a fresh display beside `path` and puts it there: as a new name
+// (when another program made one meanwhile, that one is used) or over the
+// file there (`replace`). Programs that map the old file keep it.
+Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
+    std::string temporary = path + ".new-XXXXXX";
+    FileHandle file;
+    file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (file.fd < 0) return Failed(why, Reason("cannot create a display beside " + path));
+    struct Remove {
+        const std::string &name;
+        ~Remove() { ::unlink(name.c_str()); } // gone once linked or renamed, too
+    } remove{temporary};
+    if (::fchmod(file.fd, 0600) != 0 || ::ftruncate(file.fd, static_cast<off_t>(kSize)) != 0)
+        return Failed(why, Reason("cannot size " + path));
+    Opening opening{Opening::Outcome::Mapped};
+    opening.memory = Map(file.fd);
+    if (!opening.memory) return Failed(why, Reason("cannot map " + path));
+    InitialiseDisplay(opening.memory);
+    opening.initialised = true;
+    const int put = replace ? ::rename(temporary.c_str(), path.c_str()) : ::link(temporary.c_str(), path.c_str());
+    if (put == 0) return opening;
+    const int error = errno;
+    ::munmap(opening.memory, kSize);
+    if (!replace && error == EEXIST) return {Opening::Outcome::Changed};
+    errno = error;
+    return Failed(why, Reason("cannot create " + path));
+}
+
+// Opens the file at `path` if there is one and maps it when it is a display
+// of this version. An empty file, or a display of another version or size,
+// is replaced by a fresh one; only a display's own magic makes a file
+// replaceable: any other file is refused and left as it was. While the file
+// is checked and replaced it is locked (flock), so that two programs
+// starting together do not both initialise or replace it; one that waited
+// finds the name moved on and opens the new file.
+Opening OpenExisting(const std::string &path, std::string *why) {
+    FileHandle file;
+    file.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (file.fd < 0 && errno == ENOENT) return {Opening::Outcome::Missing};
+    if (file.fd < 0) return Failed(why, errno == ELOOP ? path + " is a symbolic link" : Reason(path));
+    struct stat info{};
+    if (::fstat(file.fd, &info) != 0) return Failed(why, Reason(path));
+    if (!S_ISREG(info.st_mode)) return Failed(why, path + " is not a regular file");
+    if (info.st_uid != ::geteuid()) return Failed(why, path + " belongs to another user");
+    FileLock lock;
+    if (!lock.Take(file.fd)) return Failed(why, Reason("cannot lock " + path));
+    if (!StillThere(path, file.fd)) return {Opening::Outcome::Changed};
+    if (::fstat(file.fd, &info) != 0) return Failed(why, Reason(path));
+    if (info.st_size == 0) return MakeFresh(path, true, why);
+    DisplayHeader header{};
+    const ssize_t got = ::pread(file.fd, &header, sizeof header, 0);
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header.magic, kMagic, sizeof kMagic) != 0)
+        return Failed(why, path + " is not a pixkit display (it is left as it is; name another file, "
+                                  "or remove it)");
+    // Another version's display: a program may still have it mapped, so it
+    // is replaced by a new file, never shrunk.
+    if (static_cast<std::size_t>(info.st_size) != kSize) return MakeFresh(path, true, why);
+    Opening opening{Opening::Outcome::Mapped};
+    opening.memory = Map(file.fd);
+    if (!opening.memory) return Failed(why, Reason("cannot map " + path));
+    if (!HeaderMatches(*opening.memory) || !StateIsSound(opening.memory->state)) {
+        InitialiseDisplay(opening.memory); // the same size: in place
+        opening.initialised = true;
+    }
+    return opening;
 }
 
 } // namespace
@@ -128,63 +245,28 @@ void InitialiseDisplay(DisplayMemory *display) {
 
 std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &path, bool own_directory,
                                                    std::string *why) {
+    if (path.empty()) {
+        *why = "no place for the display (set PIXKIT_DISPLAY, XDG_RUNTIME_DIR or HOME)";
+        return nullptr;
+    }
     if (!PrepareDirectory(path, own_directory, why)) return nullptr;
-    FileHandle file;
-    file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.fd < 0) {
-        *why = errno == ELOOP ? path + " is a symbolic link" : Reason(path);
-        return nullptr;
-    }
-    struct stat info{};
-    if (::fstat(file.fd, &info) != 0) {
-        *why = Reason(path);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = path + " is not a regular file";
-        return nullptr;
-    }
-    if (info.st_uid != ::geteuid()) {
-        *why = path + " belongs to another user";
-        return nullptr;
-    }
-    // Only opening and initialising is locked, so that two programs starting
-    // together do not both initialise a fresh file.
-    while (::flock(file.fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            *why = Reason("cannot lock " + path);
-            return nullptr;
+    // A few rounds: another program may make or replace the file meanwhile.
+    for (int round = 0; round < 8; ++round) {
+        Opening opening = OpenExisting(path, why);
+        if (opening.outcome == Opening::Outcome::Failed) return nullptr;
+        if (opening.outcome == Opening::Outcome::Missing) {
+            opening = MakeFresh(path, false, why);
+            if (opening.outcome == Opening::Outcome::Failed) return nullptr;
         }
+        if (opening.outcome != Opening::Outcome::Mapped) continue; // changed meanwhile: look again
+        std::unique_ptr<SharedDisplay> display(new SharedDisplay);
+        display->memory_ = opening.memory;
+        display->path_ = path;
+        display->initialised_ = opening.initialised;
+        return display;
     }
-    constexpr std::size_t kSize = sizeof(DisplayMemory);
-    bool fresh = false;
-    if (::fstat(file.fd, &info) != 0) {
-        *why = Reason(path);
-        return nullptr;
-    }
-    if (static_cast<std::size_t>(info.st_size) != kSize) {
-        // A file of another size is no display of this version: start afresh
-        // (shrinking to nothing first, so that every byte reads as zero).
-        if (::ftruncate(file.fd, 0) != 0 || ::ftruncate(file.fd, static_cast<off_t>(kSize)) != 0) {
-            *why = Reason("cannot size " + path);
-            return nullptr;
-        }
-        fresh = true;
-    }
-    void *mapping = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
-    if (mapping == MAP_FAILED) {
-        *why = Reason("cannot map " + path);
-        return nullptr;
-    }
-    std::unique_ptr<SharedDisplay> display(new SharedDisplay);
-    display->memory_ = static_cast<DisplayMemory *>(mapping);
-    display->path_ = path;
-    if (fresh || !HeaderMatches(*display->memory_) || !StateIsSound(display->memory_->state)) {
-        InitialiseDisplay(display->memory_);
-        display->initialised_ = true;
-    }
-    ::flock(file.fd, LOCK_UN);
-    return display;
+    *why = path + " keeps changing while it is opened";
+    return nullptr;
 }
 
 SharedDisplay::~SharedDisplay() {
