@@ -56,6 +56,7 @@ public:
 
 private:
     int log_fd_ = -1; // the tone log, closed by the destructor
+    std::string log_path_;
     bool sound_;
     Monitor &monitor_;
     unsigned hertz_ = 0; // 0: silent

@@ -216,6 +216,29 @@ INSTANTIATE_TEST_SUITE_P(Screens, MonosnapFullDisk,
                                            FullDiskCase{"blank_screen_close_fails", false, ENC_ERR_CLOSE}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// Under a file-size limit of one byte the writes fail as on a full disk:
+// the same statuses, never the limit's signal.
+class MonosnapFileSizeLimit : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(MonosnapFileSizeLimit, GivesTheEncodersCodeAndPrintsNothing) {
+    const FullDiskCase &c = GetParam();
+    if (c.busy)
+        DrawNoise(6);
+    else
+        DrawBlank();
+    ScratchDir dir;
+    const RunResult r = RunWithFileSizeLimit(
+        {.program = Monosnap(), .args = {dir.Path("shot.gif")}, .display = ProcessDisplay(), .cwd = dir.Path()}, 1);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MonosnapFileSizeLimit,
+                         ::testing::Values(FullDiskCase{"busy_screen_write_fails", true, ENC_ERR_DISK_FULL},
+                                           FullDiskCase{"blank_screen_close_fails", false, ENC_ERR_CLOSE}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
 TEST(Monosnap, AFileThatCannotBeCreatedGivesStatus1) {
     DrawBlank();
     ScratchDir dir;

@@ -61,7 +61,7 @@ struct Session {
     bool from_stdin = false;                 // the GIF on standard input, no file argument
     std::string file_name = "picture.gif";   // the file's name in the scratch folder
     std::string bytes;                       // when not empty, the file as it stands instead of the GIF
-    // When >= 0, the program is stopped (SIGXFSZ) by the first tone logged
+    // When >= 0, the program is stopped (status 253) by the first tone logged
     // past this many bytes of tone log: a way to look at the screen at the
     // moment that tone sounds, e.g. while a prompt or the cross-hair shows.
     long stop_after_tone_bytes = -1;
@@ -127,18 +127,9 @@ inline Outcome RunMonovue(const TestGif &gif, const Session &s) {
     opt.display = ProcessDisplay();
 
     Outcome out;
-    if (s.stop_after_tone_bytes >= 0) {
-        // The limit is inherited by the program and lifted here right after.
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = static_cast<rlim_t>(s.stop_after_tone_bytes);
-        setrlimit(RLIMIT_FSIZE, &limited);
-        out.run = RunProgram(opt);
-        setrlimit(RLIMIT_FSIZE, &saved);
-    } else {
-        out.run = RunProgram(opt);
-    }
+    out.run = s.stop_after_tone_bytes >= 0
+                  ? RunWithFileSizeLimit(opt, static_cast<rlim_t>(s.stop_after_tone_bytes))
+                  : RunProgram(opt);
     out.tones = ReadFile(tones);
     out.page0.assign(display.hercules, display.hercules + 32768);
     out.page1.assign(display.hercules + 32768, display.hercules + 65536);
@@ -154,8 +145,9 @@ inline Outcome RunMonovue(const TestGif &gif, const Session &s) {
     return out;
 }
 
-// The exit status of a program stopped by the tone-log limit.
-constexpr int kStoppedAtTone = 128 + SIGXFSZ;
+// The exit status of a program stopped by the tone-log limit: a tone log
+// that takes no more lines is a set-up failure.
+constexpr int kStoppedAtTone = 253;
 
 // The lines of a tone log for a list of tones.
 inline std::string Tones(std::initializer_list<std::pair<int, int>> tones) {

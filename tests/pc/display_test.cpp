@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pc/graphics.h"
@@ -49,13 +50,12 @@ TEST_F(DisplayTest, AFreshFileIsATextScreenWithNoGraphicsModeYet) {
     EXPECT_EQ(again->memory().linear[5], 9);
 }
 
-TEST_F(DisplayTest, DamagedOrForeignFilesAreInitialisedAfresh) {
+TEST_F(DisplayTest, DamagedDisplaysAreInitialisedAfresh) {
     const std::string path = dir_.Path("display2");
     struct Damage {
         const char *what;
         void (*apply)(DisplayMemory &);
     } damages[] = {
-        {"magic", [](DisplayMemory &d) { d.header.magic[0] = 'X'; }},
         {"version", [](DisplayMemory &d) { d.header.version = 99; }},
         {"size field", [](DisplayMemory &d) { d.header.size = 12; }},
         {"geometry", [](DisplayMemory &d) { d.state.memory = Memory::Linear, d.state.width = 100000; }},
@@ -76,14 +76,43 @@ TEST_F(DisplayTest, DamagedOrForeignFilesAreInitialisedAfresh) {
         EXPECT_EQ(display->memory().linear[100], 0) << damage.what;
         EXPECT_EQ(display->memory().header.version, kDisplayVersion);
     }
-    // A file of some other kind and size.
-    std::ofstream(path, std::ios::trunc) << "not a display at all\n";
-    auto display = OpenAt(path);
-    ASSERT_TRUE(display);
-    EXPECT_TRUE(display->initialised());
-    struct stat info{};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(static_cast<std::size_t>(info.st_size), sizeof(DisplayMemory));
+}
+
+TEST_F(DisplayTest, EmptyFilesAndDisplaysOfAnotherSizeBecomeFreshDisplays) {
+    const std::string path = dir_.Path("display");
+    struct Case {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"another version's, smaller", std::string("PIXKITDS\x02\0\0\0\x40\0\0\0", 16) + std::string(48, 'x')},
+        {"another version's, larger", std::string("PIXKITDS", 8) + std::string(sizeof(DisplayMemory) + 100, 'x')},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        auto display = OpenAt(path);
+        ASSERT_TRUE(display) << c.what << ": " << last_why_;
+        EXPECT_TRUE(display->initialised()) << c.what;
+        struct stat info{};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(static_cast<std::size_t>(info.st_size), sizeof(DisplayMemory)) << c.what;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.what;
+    }
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+}
+
+TEST_F(DisplayTest, FilesWithoutTheDisplaysMagicAreRefusedAndLeftAsTheyWere) {
+    const std::string path = dir_.Path("notes.txt");
+    std::string display_sized(sizeof(DisplayMemory), '\0');
+    std::memcpy(display_sized.data(), "PIXKITDX", 8);
+    const std::string cases[] = {"not a display at all\n", std::string(3893, 'n'), "P", display_sized};
+    for (const std::string &bytes : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_FALSE(OpenAt(path)) << bytes.size() << " bytes";
+        EXPECT_EQ(last_why_, path + " is not a pixkit display (it is left as it is; name another file, or remove it)");
+        EXPECT_TRUE(pixkit::test::ReadFile(path) == bytes) << bytes.size() << " bytes";
+    }
 }
 
 TEST_F(DisplayTest, SymbolicLinksOtherFilesAndOtherUsersAreRefused) {
@@ -139,8 +168,15 @@ TEST_F(DisplayTest, TheDefaultPlaceIsAPrivateDirectory) {
     std::string why;
     EXPECT_FALSE(SharedDisplay::Open(runtime + "/pixkit/display", true, &why));
     EXPECT_NE(why.find("symbolic links are refused"), std::string::npos) << why;
+    // Without a runtime folder, the user's cache folder; never a shared one.
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(ReadDisplayPath(), "/tmp/pixkit-" + std::to_string(getuid()) + "/display");
+    setenv("XDG_CACHE_HOME", dir_.Path("cache").c_str(), 1);
+    EXPECT_EQ(ReadDisplayPath(), dir_.Path("cache") + "/pixkit/display");
+    unsetenv("XDG_CACHE_HOME");
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        EXPECT_EQ(ReadDisplayPath(), std::string(home) + "/.cache/pixkit/display");
+    }
 }
 
 // --------------------------------------------- one screen, two programs

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,18 @@ inline RunResult RunProgram(const RunOptions &opt) {
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     result.err = ReadFile(err_path);
     result.out = ReadFile(out_path);
+    return result;
+}
+
+// RunProgram under a file-size limit (ulimit -f) of `bytes`.
+inline RunResult RunWithFileSizeLimit(const RunOptions &opt, rlim_t bytes) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited); // inherited by the program, lifted right after
+    RunResult result = RunProgram(opt);
+    setrlimit(RLIMIT_FSIZE, &saved);
     return result;
 }
 
