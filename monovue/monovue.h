@@ -44,7 +44,7 @@ extern int16_t ZoomFactor;       // screen pixels per image pixel, 1 or more
 extern int16_t ThresholdLevel;   // on the luminance scale 0..25500; never 0
 extern int16_t MappingMethod;    // MAP_*; a negative value draws nothing
 extern int16_t InvertBW;         // 1 swaps lit and dark
-extern int16_t ImageCount;       // image descriptors read
+extern int32_t ImageCount;       // image descriptors read
 extern const char *GifFileName;  // the file argument, or "Stdin"
 extern int16_t BackgroundIndex;  // the file's BackgroundColor, after reading
 extern ColorMapRef ActiveColorMap; // the map used for luminance and readouts

@@ -22,7 +22,7 @@ extern char *BGIDirectory;              // -d, or the directory part of -u
 extern const char *UserDriverName;      // -u: driver name; nullptr for none
 extern int16_t UserDriverMode;          // -u: its mode; -1 for none
 extern int16_t ZoomFactor;              // -z: screen pixels per picture pixel
-extern int16_t ImageCount;              // image descriptors read so far
+extern int32_t ImageCount;              // image descriptors read so far
 extern const char *GifFileName;         // the file argument, or "Stdin"
 extern int32_t LastRow;                 // rows 0..LastRow of the buffer exist
 extern const GifColorEntry *ActiveColorMap; // map of the palette and readouts

@@ -192,6 +192,23 @@ TEST(InfoScreen, ShowsTheFileTheScreenTheMapsAndTheSettings) {
     EXPECT_EQ(o.tones, kStart);
 }
 
+// More images than a signed 16-bit count holds: the progress text and the
+// information screen count on.
+TEST(InfoScreen, CountsPast32767Images) {
+    TestGif gif = NoiseGif(8, 8);
+    gif.images.assign(32769, NoiseImage(1, 2, 1, 1, 8, 3));
+    const Outcome run = RunMonovue(gif, Keys({}, "esc"));
+    ASSERT_EQ(run.run.status, 0) << run.run.err.substr(0, 200);
+    EXPECT_NE(run.run.err.find("Image 32768 at (1, 2) [1x1]:"), std::string::npos);
+    EXPECT_NE(run.run.err.find("Image 32769 at (1, 2) [1x1]:"), std::string::npos);
+    EXPECT_EQ(run.run.err.find("Image -"), std::string::npos);
+    const Outcome info = RunMonovue(gif, InfoSession({}, "s x", static_cast<long>(kStart.size())));
+    ASSERT_EQ(info.run.status, kStoppedAtTone);
+    bool counted = false;
+    for (const std::string &row : info.text) counted = counted || row.find("Contains 32769 image(s).") != std::string::npos;
+    EXPECT_TRUE(counted);
+}
+
 TEST(InfoScreen, NamesStandardInputAndTheLastImagesLocalMap) {
     TestGif gif = kScreen320;
     TestImage local = NoiseImage(10, 10, 30, 21, 2, 5);

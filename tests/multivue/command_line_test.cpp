@@ -50,6 +50,18 @@ TEST(MultivueCommandLine, HelpPrintsBannerAndUsage) {
     }
 }
 
+// More images than a signed 16-bit count holds: the progress text counts on.
+TEST(MultivueCommandLine, ProgressCountsPast32767Images) {
+    Session s;
+    TestGif gif{.width = 8, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    gif.images.assign(32769, TestImage{.left = 1, .top = 2, .width = 1, .height = 1, .pixels = {1}});
+    RunResult r = s.Run({s.Gif(gif)}, "esc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Image 32768 at (1, 2) [1x1]:"), std::string::npos);
+    EXPECT_NE(r.err.find("Image 32769 at (1, 2) [1x1]:"), std::string::npos);
+    EXPECT_EQ(r.err.find("Image -"), std::string::npos);
+}
+
 TEST(MultivueCommandLine, ZoomBelowOneIsRefused) {
     for (const char *zoom : {"0", "-2", "65536"}) {  // 65536 keeps its low 16 bits: 0
         Session s;
