@@ -226,39 +226,36 @@ class TmuxSession {
     TmuxSession(const std::string &command, int columns, int rows) {
         tmux_ = FindProgram("tmux");
         if (tmux_.empty()) return;
-        socket_ = "pixkit-monitors-" + std::to_string(getpid()) + "-" + std::to_string(++Counter());
+        socket_ = socket_dir_.Path("tmux"); // its own socket, removed with the folder
         int status = -1;
-        Capture({tmux_, "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+        Capture({tmux_, "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
                  std::to_string(rows), command},
                 {{"TERM", "xterm-256color"}, {"TMUX", ""}}, 20, &status);
         started_ = status == 0;
     }
     ~TmuxSession() {
-        if (started_) Capture({tmux_, "-L", socket_, "kill-server"}, {}, 10);
+        if (started_) Capture({tmux_, "-S", socket_, "kill-server"}, {}, 10);
     }
     bool started() const { return started_; }
 
     // The pane's screen; with `escapes` its colours too.
     std::string Screen(bool escapes = false) {
-        std::vector<std::string> argv{tmux_, "-L", socket_, "capture-pane", "-p"};
+        std::vector<std::string> argv{tmux_, "-S", socket_, "capture-pane", "-p"};
         if (escapes) argv.push_back("-e");
         return Capture(argv, {}, 10).value_or("");
     }
     void Resize(int columns, int rows) {
-        Capture({tmux_, "-L", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}, {},
+        Capture({tmux_, "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}, {},
                 10);
     }
     void Keys(const std::vector<std::string> &keys) {
-        std::vector<std::string> argv{tmux_, "-L", socket_, "send-keys"};
+        std::vector<std::string> argv{tmux_, "-S", socket_, "send-keys"};
         argv.insert(argv.end(), keys.begin(), keys.end());
         Capture(argv, {}, 10);
     }
 
   private:
-    static int &Counter() {
-        static int counter = 0;
-        return counter;
-    }
+    ScratchDir socket_dir_;
     std::string tmux_, socket_;
     bool started_ = false;
 };
