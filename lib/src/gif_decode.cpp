@@ -1,6 +1,6 @@
 // The GIF decoder: opening a stream, reading its records (screen and image
-// descriptors, colour maps, extensions), decoding LZW image data into the
-// caller's rows, and closing.
+// descriptors, colour maps, extensions), handing an image's data sub-blocks
+// to the LZW decoder (lzw_decode.h) for the caller's rows, and closing.
 //
 // The C entry points at the end check their record, call the internals and
 // store a failure's code in _GifError; the internals return 0 or the code.
@@ -11,8 +11,6 @@
 #include "gif_format.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -24,34 +22,17 @@ namespace {
 
 using detail::Owned;
 
-// An internal step's outcome: kOk or the DEC_ERR_* code of its failure.
-using Status = int16_t;
-constexpr Status kOk = 0;
-
 using namespace pixkit::format;
 
 constexpr char kSignature[] = "GIF";
 constexpr std::size_t kSignatureLength = 3;
 constexpr std::size_t kHeaderLength = 6;
 
-// WidthMasks[n] = 2^n - 1: a code is the bit buffer masked with the entry
-// of the current code width.
-constexpr std::array<uint16_t, MAX_CODE_WIDTH + 1> WidthMasks = [] {
-    std::array<uint16_t, MAX_CODE_WIDTH + 1> masks{};
-    for (std::size_t n = 0; n < masks.size(); ++n) masks[n] = static_cast<uint16_t>((1u << n) - 1);
-    return masks;
-}();
-
 // Colour maps are always allocated with room for 256 entries (the ones the
 // stream does not bring are zero), so that a map stays large enough for any
 // bits-per-pixel field, even when a later image descriptor without a local
 // table changes ImageBitsPerPixel and leaves the older map in place.
 constexpr std::size_t kColorMapCapacity = 256;
-
-// The bit position of byte k of a chunk held in a uint64_t.
-constexpr unsigned ChunkShift(unsigned k) {
-    return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
-}
 
 GifDecoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
 
@@ -70,8 +51,9 @@ int16_t Finish(Status status) {
     return 0;
 }
 
+// One stream belongs to one caller at a time, so reads take no lock.
 bool ReadBytes(std::FILE *stream, void *bytes, std::size_t count) {
-    return std::fread(bytes, 1, count, stream) == count;
+    return ::fread_unlocked(bytes, 1, count, stream) == count;
 }
 
 // ------------------------------------------------------------ record level
@@ -89,19 +71,20 @@ void ReleaseColorMap(GifColorEntry *&map) {
     map = nullptr;
 }
 
-// Replaces *map by a new map of 2^bits entries read from the stream, one
-// entry per read. A short read leaves the partly filled map attached.
+// Replaces *map by a new map of 2^bits entries read from the stream in one
+// read. A short read leaves the partly filled map attached.
 Status ReadColorMap(std::FILE *stream, GifColorEntry *&map, int16_t bits) {
     static_assert(sizeof(GifColorEntry) == 3);
     ReleaseColorMap(map);
     auto *entries = static_cast<GifColorEntry *>(detail::TryAllocate(sizeof(GifColorEntry) * kColorMapCapacity));
     if (entries == nullptr) return DEC_ERR_NO_MEMORY;
-    std::memset(entries, 0, sizeof(GifColorEntry) * kColorMapCapacity);
     map = entries;
     const std::size_t count = std::size_t{1} << bits;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!ReadBytes(stream, &entries[i], sizeof(GifColorEntry))) return DEC_ERR_READ;
-    return kOk;
+    std::memset(entries + count, 0, sizeof(GifColorEntry) * (kColorMapCapacity - count));
+    const std::size_t got = ::fread_unlocked(entries, 1, sizeof(GifColorEntry) * count, stream);
+    if (got == sizeof(GifColorEntry) * count) return kOk;
+    std::memset(reinterpret_cast<unsigned char *>(entries) + got, 0, sizeof(GifColorEntry) * count - got);
+    return DEC_ERR_READ;
 }
 
 Status ReadScreenDesc(GifFileInfo &gif, GifDecoderState &state) {
@@ -121,38 +104,11 @@ Status ReadScreenDesc(GifFileInfo &gif, GifDecoderState &state) {
     return ReadColorMap(state.Stream, gif.ScreenColorMap, gif.ScreenBitsPerPixel);
 }
 
-// Marks every table code undefined, in PrefixTable and in StringShapes.
-void ResetTable(GifDecoderState &state) {
-    std::fill(std::begin(state.PrefixTable), std::end(state.PrefixTable), CODE_UNSET);
-    std::fill(state.StringShapes + state.EndCodeValue + 1, std::end(state.StringShapes), SHAPE_UNDEFINED);
-}
-
-// Sets up the LZW decoding of a new image with the given code size.
-void StartImage(GifDecoderState &state, int16_t min_code_size) {
-    state.BlockBuffer[0] = 0;
-    state.MinCodeSize = min_code_size;
-    state.ClearCodeValue = static_cast<int16_t>(1 << min_code_size);
-    state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
-    state.CodeCounter = static_cast<int16_t>(state.EndCodeValue + 1);
-    state.CodeWidth = static_cast<int16_t>(min_code_size + 1);
-    state.WidthLimit = static_cast<int16_t>(1 << state.CodeWidth);
-    state.StackDepth = 0;
-    state.PreviousCode = CODE_UNSET;
-    state.BitCount = 0;
-    state.BitBuffer = 0;
-    ResetTable(state);
-    state.DataEnded = false;
-    // The literal codes stand for one pixel each: the low 8 bits of the code.
-    for (int code = 0; code < state.ClearCodeValue; ++code) {
-        state.StringChunks[code] = uint64_t{static_cast<unsigned char>(code)} << ChunkShift(0);
-        state.StringShapes[code] = 0;
-    }
-}
-
 Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     // A new descriptor ends whatever image came before, even when it fails.
     state.PixelsLeft = 0;
     state.DataEnded = true;
+    state.EmptyImageUnread = false;
     state.StackDepth = 0;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageLeft)) return status;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageTop)) return status;
@@ -176,9 +132,11 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
         state.BitBuffer = 0;
         return DEC_ERR_DEFECTIVE_IMAGE;
     }
-    StartImage(state, code_size);
+    state.Start(code_size);
+    state.DataEnded = false;
     // 65535 x 65535 still fits the unsigned 32-bit count.
     state.PixelsLeft = static_cast<uint32_t>(gif.ImageWidth) * static_cast<uint32_t>(gif.ImageHeight);
+    state.EmptyImageUnread = state.PixelsLeft == 0;
     return kOk;
 }
 
@@ -197,10 +155,28 @@ Status ReadSubBlock(GifDecoderState &state, unsigned char **block) {
     return kOk;
 }
 
+// The LZW decoder's sub-blocks: the next one of the image data. The
+// zero-length sub-block here means the data ended before the image did.
+Status ReadDataBlock(void *context, unsigned char *block) {
+    GifDecoderState &state = *static_cast<GifDecoderState *>(context);
+    if (state.DataEnded) return DEC_ERR_READ;
+    if (!ReadBytes(state.Stream, block, 1)) return DEC_ERR_READ;
+    if (block[0] == 0) {
+        state.DataEnded = true;
+        return DEC_ERR_READ;
+    }
+    if (!ReadBytes(state.Stream, block + 1, block[0])) {
+        block[0] = 0; // what arrived of a cut sub-block is not data
+        return DEC_ERR_READ;
+    }
+    return kOk;
+}
+
 // Hands back the next raw sub-block of the image data, or nullptr at their
 // end. Once the zero-length sub-block has been read nothing more is read as
 // image data, so the final skip may be repeated safely.
 Status GetCodeNext(GifDecoderState &state, unsigned char **block) {
+    state.EmptyImageUnread = false;
     if (!state.DataEnded) {
         Status status = ReadSubBlock(state, block);
         if (status != kOk) return status;
@@ -223,355 +199,6 @@ Status SkipImageData(GifDecoderState &state) {
     return kOk;
 }
 
-// ------------------------------------------------------------ LZW decoding
-
-// The next data byte, from BlockBuffer or, when it is used up, from the
-// next sub-block. The zero-length sub-block here means the data ended
-// before the image did.
-Status DGifNextByte(GifDecoderState &state, unsigned char *byte) {
-    unsigned char *buffer = state.BlockBuffer;
-    if (buffer[0] != 0) {
-        const unsigned char index = buffer[1];
-        *byte = buffer[index];
-        buffer[1] = static_cast<unsigned char>(index + 1);
-        --buffer[0];
-        return kOk;
-    }
-    if (state.DataEnded) return DEC_ERR_READ;
-    if (!ReadBytes(state.Stream, buffer, 1)) return DEC_ERR_READ;
-    if (buffer[0] == 0) {
-        state.DataEnded = true;
-        return DEC_ERR_READ;
-    }
-    if (!ReadBytes(state.Stream, buffer + 1, buffer[0])) {
-        buffer[0] = 0; // what arrived of a cut sub-block is not data
-        return DEC_ERR_READ;
-    }
-    *byte = buffer[1];
-    buffer[1] = 2;
-    --buffer[0];
-    return kOk;
-}
-
-// Takes data bytes until BitBuffer holds at least `width` bits.
-Status FillBits(GifDecoderState &state, int width) {
-    while (state.BitCount < width) {
-        unsigned char byte = 0;
-        if (Status status = DGifNextByte(state, &byte)) return status;
-        state.BitBuffer |= static_cast<uint32_t>(byte) << state.BitCount;
-        state.BitCount = static_cast<int16_t>(state.BitCount + 8);
-    }
-    return kOk;
-}
-
-// Counts a code read and widens the codes once the slot 2^width - 1 has
-// been named. At width 12 the counter stops at CODE_COUNTER_LIMIT.
-inline void CountCode(int &counter, int &width, int &limit) {
-    ++counter;
-    if (counter > limit) {
-        if (width < MAX_CODE_WIDTH) {
-            ++width;
-            limit <<= 1;
-        } else if (counter > CODE_COUNTER_LIMIT) {
-            counter = CODE_COUNTER_LIMIT;
-        }
-    }
-}
-
-Status DGifNextCode(GifDecoderState &state, int *code) {
-    if (Status status = FillBits(state, state.CodeWidth)) return status;
-    *code = static_cast<int>(state.BitBuffer & WidthMasks[state.CodeWidth]);
-    state.BitBuffer >>= state.CodeWidth;
-    state.BitCount = static_cast<int16_t>(state.BitCount - state.CodeWidth);
-    int counter = state.CodeCounter, width = state.CodeWidth, limit = state.WidthLimit;
-    CountCode(counter, width, limit);
-    state.CodeCounter = static_cast<int16_t>(counter);
-    state.CodeWidth = static_cast<int16_t>(width);
-    state.WidthLimit = static_cast<int16_t>(limit);
-    return kOk;
-}
-
-// The first pixel of a code's string: the first byte of the chunk at the
-// root of its chunk prefixes.
-unsigned char DGifFirstPixelOf(const GifDecoderState &state, int code) {
-    for (uint32_t steps = state.StringShapes[code] >> (SHAPE_LENGTH_SHIFT + 3); steps > 0; --steps)
-        code = state.StringShapes[code] & 0xFFFF;
-    return static_cast<unsigned char>(state.StringChunks[code] >> ChunkShift(0));
-}
-
-// The bit input of the decoding loop: a 64-bit accumulator filled straight
-// from the current sub-block in BlockBuffer. Only DGifNextByte (through
-// FillBits) takes a new sub-block from the stream, so the fast loop never
-// reads ahead of the codes it needs beyond the current sub-block; bytes it
-// took from BlockBuffer but did not use are given back when it stops, so
-// that BitBuffer, BitCount and BlockBuffer read exactly as if every byte had
-// been taken one at a time.
-struct BitInput {
-    uint64_t bits = 0;
-    int count = 0; // valid bits in `bits`
-    const unsigned char *next = nullptr;
-    const unsigned char *end = nullptr;
-    const unsigned char *start = nullptr;
-    int block_count = 0; // BlockBuffer[0] and [1] when the input was loaded
-    int block_index = 0;
-
-    void Load(const GifDecoderState &state) {
-        bits = state.BitBuffer;
-        count = state.BitCount;
-        block_count = state.BlockBuffer[0];
-        block_index = state.BlockBuffer[1];
-        next = end = start = state.BlockBuffer;
-        if (block_count != 0) {
-            start = next = state.BlockBuffer + block_index;
-            // An index and count that run past the buffer (sub-blocks read
-            // out of turn) are left to DGifNextByte, which wraps the index.
-            end = next + std::min<int>(block_count, static_cast<int>(BLOCK_BUFFER_SIZE) - block_index);
-        }
-    }
-
-    void Store(GifDecoderState &state) {
-        const int taken = static_cast<int>(next - start);
-        const int given_back = std::min(count >> 3, taken);
-        count -= given_back * 8;
-        const int used = taken - given_back;
-        if (block_count != 0) {
-            state.BlockBuffer[0] = static_cast<unsigned char>(block_count - used);
-            state.BlockBuffer[1] = static_cast<unsigned char>(block_index + used);
-        }
-        state.BitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
-        state.BitCount = static_cast<int16_t>(count);
-    }
-
-    // At a sub-block's end: hands the unused bytes back, takes bytes one at
-    // a time until `width` bits are there, and starts again from the new
-    // sub-block.
-    [[gnu::noinline]] Status Refill(GifDecoderState &state, int width) {
-        Store(state);
-        const Status status = FillBits(state, width);
-        Load(state);
-        return status;
-    }
-};
-
-// Defines `slot` as the string of `prefix` followed by the pixel `last`.
-// Each table is written with one store of a value built in registers: the
-// entry is often read again a few codes later, and a wide read of narrow,
-// recent stores would stall. Fails when the string would grow longer than
-// any string a table can define.
-inline bool DefineString(uint64_t *chunks, uint32_t *shapes, int slot, int prefix, unsigned char last) {
-    const uint32_t shape = shapes[prefix];
-    const uint32_t length_less1 = (shape >> SHAPE_LENGTH_SHIFT) + 1;
-    if (length_less1 >= MAX_STRING_LENGTH) return false;
-    const unsigned tail = length_less1 & 7u;
-    uint64_t chunk = uint64_t{last} << ChunkShift(tail);
-    uint32_t chunk_prefix = static_cast<uint32_t>(prefix);
-    if (tail != 0) {
-        chunk |= chunks[prefix] & ~(uint64_t{0xFF} << ChunkShift(tail));
-        chunk_prefix = shape & 0xFFFF;
-    }
-    chunks[slot] = chunk;
-    shapes[slot] = chunk_prefix | (length_less1 << SHAPE_LENGTH_SHIFT);
-    return true;
-}
-
-// Writes the string of `code` (whose shape is `shape`) at dst, 8 bytes at a
-// time from its last chunk back to its first: up to 7 bytes beyond the
-// string's end are overwritten.
-inline void WriteString(const uint64_t *chunks, const uint32_t *shapes, uint32_t code, uint32_t shape,
-                        unsigned char *__restrict dst) {
-    unsigned char *at = dst + ((shape >> SHAPE_LENGTH_SHIFT) & ~7u);
-    for (;;) {
-        std::memcpy(at, &chunks[code], 8);
-        if (at == dst) return;
-        at -= 8;
-        code = shapes[code] & 0xFFFF;
-    }
-}
-
-// The caller's bytes that the fast writer may overwrite beyond a string's
-// end, for putting back after a failure. `saved` holds the bytes
-// out[at .. at + 8) as they were before any write reached them, `at` being
-// where the last string written 8 bytes at a time ended; while strings are
-// written that way `at` is the count of pixels written, so it is only kept
-// once the exact writing has begun.
-struct RowTail {
-    uint64_t saved = 0;
-    uint32_t exact_from = UINT32_MAX; // where the exact writing began
-
-    void Start(const unsigned char *out, uint32_t i, uint32_t count) {
-        std::memcpy(&saved, out + i, std::min<uint32_t>(8, count - i));
-    }
-    // Before a string of `length` pixels is written 8 bytes at a time at
-    // out + i, up to 7 bytes beyond its end (out must hold max(length, 8) + 8
-    // bytes from i on): moves the window to the string's end. The bytes past
-    // the window's old end are read before the write; no earlier write
-    // reached them.
-    void Advance(const unsigned char *out, uint32_t i, uint32_t length) {
-        uint64_t beyond;
-        std::memcpy(&beyond, out + i + std::max<uint32_t>(length, 8), sizeof beyond);
-        if (length < 8) {
-            const unsigned kept = 8 * length, taken = 64 - kept;
-            if constexpr (std::endian::native == std::endian::little)
-                beyond = (saved >> kept) | (beyond << taken);
-            else
-                beyond = (saved << kept) | (beyond >> taken);
-        }
-        saved = beyond;
-    }
-    // Before a string is written exactly at out + i.
-    void ExactWrite(uint32_t i) { exact_from = std::min(exact_from, i); }
-    // Puts back the bytes from the i-th on that the window holds.
-    void Restore(unsigned char *out, uint32_t i, uint32_t count) const {
-        const uint32_t at = std::min(exact_from, i);
-        unsigned char bytes[8];
-        std::memcpy(bytes, &saved, sizeof bytes);
-        for (uint32_t p = i; p < at + 8 && p < count; ++p) out[p] = bytes[p - at];
-    }
-};
-
-// Decodes `count` pixels into out: first the pixels left over from the last
-// request, then the strings of the codes that follow. A string that does
-// not fit leaves its remaining pixels on PixelStack for the next request.
-Status DGifExpandPixels(GifDecoderState &state, unsigned char *__restrict out, uint32_t count) {
-    uint32_t i = 0;
-    int depth = state.StackDepth;
-    while (depth > 0 && i < count) out[i++] = state.PixelStack[--depth];
-    state.StackDepth = static_cast<int16_t>(depth);
-    if (i == count) return kOk;
-
-    // The bit input lives in locals in the loop, its fields only around
-    // the slow refill.
-    BitInput input;
-    input.Load(state);
-    uint64_t bits = input.bits;
-    int bit_count = input.count;
-    const unsigned char *next = input.next, *stop = input.end;
-    int counter = state.CodeCounter, width = state.CodeWidth, limit = state.WidthLimit;
-    int previous = state.PreviousCode;
-    // The first pixel of the previous code's string, for the code that
-    // defines itself.
-    unsigned char previous_first = previous == CODE_UNSET ? 0 : DGifFirstPixelOf(state, previous);
-    const int clear = state.ClearCodeValue, end = state.EndCodeValue;
-    uint64_t *const chunks = state.StringChunks;
-    uint32_t *const shapes = state.StringShapes;
-    int16_t *const prefixes = state.PrefixTable;
-    unsigned char *const suffixes = state.SuffixTable;
-    Status status = kOk;
-    // Strings are written 8 bytes at a time while at least 8 bytes of the
-    // row are left after them (and 16 in all), then exactly: the bytes past
-    // the last pixel keep the caller's values, also after a failure and when
-    // the end code stands in for the last pixel.
-    RowTail tail;
-    tail.Start(out, i, count);
-
-    while (i < count) {
-        // Within a sub-block the accumulator is filled 7 bytes at a time
-        // (it then holds 56 to 63 bits); near the sub-block's end byte by
-        // byte, and across it through the slow refill.
-        if (bit_count < width) {
-            if (stop - next >= 8) {
-                uint64_t word;
-                std::memcpy(&word, next, sizeof word);
-                if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-                bits |= word << bit_count;
-                next += (63 - bit_count) >> 3;
-                bit_count |= 56;
-            } else {
-                while (bit_count <= 56 && next < stop) {
-                    bits |= static_cast<uint64_t>(*next++) << bit_count;
-                    bit_count += 8;
-                }
-                if (bit_count < width) {
-                    input.bits = bits, input.count = bit_count, input.next = next;
-                    status = input.Refill(state, width);
-                    bits = input.bits, bit_count = input.count, next = input.next, stop = input.end;
-                    if (status != kOk) break;
-                }
-            }
-        }
-        const int code = static_cast<int>(bits & static_cast<unsigned>(limit - 1));
-        bits >>= width;
-        bit_count -= width;
-        CountCode(counter, width, limit);
-        const int slot = counter - 2; // the slot this code's entry goes to
-
-        if (static_cast<unsigned>(code - clear) <= 1) {
-            if (code == clear) {
-                ResetTable(state);
-                counter = end + 1;
-                width = state.MinCodeSize + 1;
-                limit = 1 << width;
-                previous = CODE_UNSET;
-                continue;
-            }
-            // The end code: only the image's very last pixel may go missing.
-            if (i == count - 1 && state.PixelsLeft == 0) {
-                ++i;
-                break;
-            }
-            status = DEC_ERR_EARLY_EOF;
-            break;
-        }
-        // The slot gets the previous string plus this string's first pixel.
-        // Past the table's end, codes are decoded and define nothing.
-        bool defines = previous != CODE_UNSET && slot <= MAX_TABLE_CODE;
-        uint32_t shape = shapes[code];
-        if (shape == SHAPE_UNDEFINED) {
-            // A table code must be defined, or be the very slot it defines
-            // (literal codes always are): then its string is the previous
-            // string followed by that string's own first pixel.
-            if (code != slot || !defines || !DefineString(chunks, shapes, slot, previous, previous_first)) {
-                status = DEC_ERR_DEFECTIVE_IMAGE;
-                break;
-            }
-            prefixes[slot] = static_cast<int16_t>(previous);
-            suffixes[slot] = previous_first;
-            shape = shapes[code];
-            defines = false; // done
-        }
-
-        const uint32_t length_less1 = shape >> SHAPE_LENGTH_SHIFT;
-        unsigned char *const at = out + i;
-        unsigned char first;
-        if (count - i > (length_less1 | 7u) + 8) {
-            tail.Advance(out, i, length_less1 + 1);
-            WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, at); // the overrun stays within the row
-            i += length_less1 + 1;
-            first = at[0];
-        } else {
-            tail.ExactWrite(i);
-            unsigned char expanded[MAX_STRING_LENGTH + 8];
-            WriteString(chunks, shapes, static_cast<uint32_t>(code), shape, expanded);
-            const uint32_t length = length_less1 + 1;
-            const uint32_t fits = std::min(length, count - i);
-            std::memcpy(at, expanded, fits);
-            i += fits;
-            for (uint32_t j = length; j > fits;) state.PixelStack[depth++] = expanded[--j];
-            first = expanded[0];
-        }
-        if (defines) {
-            if (!DefineString(chunks, shapes, slot, previous, first)) {
-                status = DEC_ERR_DEFECTIVE_IMAGE;
-                break;
-            }
-            prefixes[slot] = static_cast<int16_t>(previous);
-            suffixes[slot] = first;
-        }
-        previous_first = first;
-        previous = code;
-    }
-
-    if (status != kOk) tail.Restore(out, i, count);
-    input.bits = bits, input.count = bit_count, input.next = next;
-    input.Store(state);
-    state.CodeCounter = static_cast<int16_t>(counter);
-    state.CodeWidth = static_cast<int16_t>(width);
-    state.WidthLimit = static_cast<int16_t>(limit);
-    state.PreviousCode = static_cast<int16_t>(previous);
-    state.StackDepth = static_cast<int16_t>(depth);
-    return status;
-}
-
 // Hands `length` pixels of the image to the caller; after the image's last
 // pixel the rest of its data are skipped.
 Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
@@ -583,25 +210,41 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
         return DEC_ERR_TOO_MANY_PIXELS;
     }
     state.PixelsLeft -= static_cast<uint32_t>(length);
-    if (Status status = DGifExpandPixels(state, out, static_cast<uint32_t>(length))) return status;
+    if (Status status = state.Expand(out, static_cast<uint32_t>(length), state.PixelsLeft == 0)) return status;
     if (state.PixelsLeft == 0) return SkipImageData(state);
     return kOk;
 }
 
 Status GetLZCode(GifDecoderState &state, int16_t *code) {
     if (state.MinCodeSize > MAX_MIN_CODE_SIZE) return DEC_ERR_DEFECTIVE_IMAGE;
+    state.EmptyImageUnread = false;
     int next = 0;
-    if (Status status = DGifNextCode(state, &next)) return status;
+    if (Status status = state.NextCode(&next)) return status;
     *code = static_cast<int16_t>(next);
     if (next == state.EndCodeValue) {
         if (Status status = SkipImageData(state)) return status;
         *code = -1;
     } else if (next == state.ClearCodeValue) {
-        state.CodeCounter = static_cast<int16_t>(state.EndCodeValue + 1);
-        state.CodeWidth = static_cast<int16_t>(state.MinCodeSize + 1);
-        state.WidthLimit = static_cast<int16_t>(1 << state.CodeWidth);
+        state.RestartCodes();
     }
     return kOk;
+}
+
+// Reads the next record's introducer. The data of an image without pixels,
+// which no row request reads, are skipped first unless the caller has
+// begun to read them.
+Status ReadRecordType(GifDecoderState &state, GifRecordKind *kind) {
+    if (state.EmptyImageUnread) {
+        if (Status status = SkipImageData(state)) return status;
+    }
+    unsigned char introducer = 0;
+    if (!ReadBytes(state.Stream, &introducer, 1)) return DEC_ERR_READ;
+    switch (introducer) {
+    case kImageIntroducer: *kind = RECORD_IMAGE_DESC; return kOk;
+    case kExtensionIntroducer: *kind = RECORD_EXTENSION; return kOk;
+    case kTrailer: *kind = RECORD_TERMINATE; return kOk;
+    default: *kind = RECORD_UNDEFINED; return DEC_ERR_BAD_RECORD;
+    }
 }
 
 // ------------------------------------------------------------ opening
@@ -640,7 +283,9 @@ GifFileInfo *OpenOnHandle(int16_t handle) {
     state->StateFlags = 0;
     // Until the first image there are no data: the decoding state is valid
     // but every code request finds the data ended.
-    StartImage(*state, 2);
+    state->ReadBlock = ReadDataBlock;
+    state->ReadContext = state.get();
+    state->Start(2);
     state->DataEnded = true;
     gif->Private = state.get();
     gif->ScreenColorMap = nullptr;
@@ -693,14 +338,7 @@ int16_t DGifGetScreenDesc(GifFileInfo *GifFile) {
 
 int16_t DGifGetRecordType(GifFileInfo *GifFile, GifRecordKind *Kind) {
     if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    unsigned char introducer = 0;
-    if (!ReadBytes(StateOf(GifFile).Stream, &introducer, 1)) return Finish(DEC_ERR_READ);
-    switch (introducer) {
-    case kImageIntroducer: *Kind = RECORD_IMAGE_DESC; return 1;
-    case kExtensionIntroducer: *Kind = RECORD_EXTENSION; return 1;
-    case kTrailer: *Kind = RECORD_TERMINATE; return 1;
-    default: *Kind = RECORD_UNDEFINED; return Finish(DEC_ERR_BAD_RECORD);
-    }
+    return Finish(ReadRecordType(StateOf(GifFile), Kind));
 }
 
 int16_t DGifGetImageDesc(GifFileInfo *GifFile) {

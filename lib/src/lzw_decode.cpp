@@ -1,0 +1,353 @@
+// The LZW decoder: codes from the data bytes, strings from the codes.
+//
+// Each code's string lies in the window of recent output, where it was
+// written when its code came (docs/lzw.md): a new slot's string is the
+// previous code's string followed by the first pixel of the current one,
+// and these two follow each other in the window already. A string is copied
+// from there 16 bytes at a time; PrefixTable and SuffixTable are kept
+// beside, for a string whose place has left the window.
+#include "lzw_decode.h"
+
+#include <pixkit/gif.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace pixkit::decode {
+namespace {
+
+// ------------------------------------------------------------ bit input
+
+// The next data byte, from BlockBuffer or, when it is used up, from the
+// next sub-block.
+Status NextByte(LzwDecoder &lzw, unsigned char *byte) {
+    unsigned char *buffer = lzw.BlockBuffer;
+    if (buffer[0] != 0) {
+        const unsigned char index = buffer[1];
+        *byte = buffer[index];
+        buffer[1] = static_cast<unsigned char>(index + 1);
+        --buffer[0];
+        return kOk;
+    }
+    if (Status status = lzw.ReadBlock(lzw.ReadContext, buffer)) return status;
+    *byte = buffer[1];
+    buffer[1] = 2;
+    --buffer[0];
+    return kOk;
+}
+
+// Takes data bytes until BitBuffer holds at least `width` bits.
+Status FillBits(LzwDecoder &lzw, int width) {
+    while (lzw.BitCount < width) {
+        unsigned char byte = 0;
+        if (Status status = NextByte(lzw, &byte)) return status;
+        lzw.BitBuffer |= static_cast<uint32_t>(byte) << lzw.BitCount;
+        lzw.BitCount = static_cast<int16_t>(lzw.BitCount + 8);
+    }
+    return kOk;
+}
+
+// Counts a code read and widens the codes once the slot 2^width - 1 has
+// been named, without a branch; at width 12 the counter stops at
+// CODE_COUNTER_LIMIT.
+inline void CountCode(int &counter, int &width, int &limit) {
+    ++counter;
+    const int grow = static_cast<int>(counter > limit) & static_cast<int>(width < MAX_CODE_WIDTH);
+    width += grow;
+    limit <<= grow;
+    counter = std::min<int>(counter, CODE_COUNTER_LIMIT);
+}
+
+// The bit input of the decoding loop: a 64-bit accumulator filled straight
+// from the current sub-block in BlockBuffer. Only NextByte (through
+// FillBits) takes a new sub-block, so the loop never reads ahead beyond the
+// current sub-block; bytes it took but did not use are given back when it
+// stops, so that BitBuffer, BitCount and BlockBuffer read exactly as if
+// every byte had been taken one at a time.
+struct BitInput {
+    uint64_t bits = 0;
+    int count = 0; // valid bits in `bits`
+    const unsigned char *next = nullptr;
+    const unsigned char *end = nullptr;
+    const unsigned char *start = nullptr;
+    int block_count = 0; // BlockBuffer[0] and [1] when the input was loaded
+    int block_index = 0;
+
+    void Load(const LzwDecoder &lzw) {
+        bits = lzw.BitBuffer;
+        count = lzw.BitCount;
+        block_count = lzw.BlockBuffer[0];
+        block_index = lzw.BlockBuffer[1];
+        next = end = start = lzw.BlockBuffer;
+        if (block_count != 0) {
+            start = next = lzw.BlockBuffer + block_index;
+            // An index and count that run past the buffer (sub-blocks read
+            // out of turn) are left to NextByte, which wraps the index.
+            end = next + std::min<int>(block_count, static_cast<int>(BLOCK_BUFFER_SIZE) - block_index);
+        }
+    }
+
+    void Store(LzwDecoder &lzw) {
+        const int taken = static_cast<int>(next - start);
+        const int given_back = std::min(count >> 3, taken);
+        count -= given_back * 8;
+        const int used = taken - given_back;
+        if (block_count != 0) {
+            lzw.BlockBuffer[0] = static_cast<unsigned char>(block_count - used);
+            lzw.BlockBuffer[1] = static_cast<unsigned char>(block_index + used);
+        }
+        lzw.BitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
+        lzw.BitCount = static_cast<int16_t>(count);
+    }
+
+        // Fills the accumulator to at least `width` bits: 7 bytes at a time
+    // within a sub-block (it then holds 56 to 63 bits), byte by byte near
+    // its end, and across it through the slow refill.
+    Status Fill(LzwDecoder &lzw, int width) {
+        if (end - next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            bits |= word << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+            return kOk;
+        }
+        while (count <= 56 && next < end) {
+            bits |= static_cast<uint64_t>(*next++) << count;
+            count += 8;
+        }
+        return count < width ? Refill(lzw, width) : kOk;
+    }
+
+    // At a sub-block's end: hands the unused bytes back, takes bytes one at
+    // a time until `width` bits are there, and starts again from the new
+    // sub-block.
+    [[gnu::noinline]] Status Refill(LzwDecoder &lzw, int width) {
+        Store(lzw);
+        const Status status = FillBits(lzw, width);
+        Load(lzw);
+        return status;
+    }
+};
+
+// ------------------------------------------------------------ strings
+
+// Marks undefined every PrefixTable entry that may have been defined.
+void ResetTable(LzwDecoder &lzw) {
+    std::fill(lzw.PrefixTable + lzw.TableDirtyFrom, lzw.PrefixTable + lzw.TableDirtyTo, CODE_UNSET);
+    lzw.TableDirtyFrom = lzw.TableDirtyTo = lzw.EndCodeValue + 1;
+}
+
+// Notes that the slots below `counter` - 1 may have been defined.
+void NoteDefined(LzwDecoder &lzw, int counter) {
+    lzw.TableDirtyTo = std::max(lzw.TableDirtyTo, std::min(counter - 1, static_cast<int>(TABLE_SIZE)));
+}
+
+// Copies a string of `length` pixels from src to dst, 16 bytes at a time:
+// up to 15 bytes past its end are written too. src lies before dst, and
+// the string's own bytes end at or before dst.
+inline void CopyString(unsigned char *dst, const unsigned char *src, uint32_t length) {
+    uint32_t done = 0;
+    do {
+        unsigned char step[COPY_STEP];
+        std::memcpy(step, src + done, COPY_STEP);
+        std::memcpy(dst + done, step, COPY_STEP);
+        done += COPY_STEP;
+    } while (done < length);
+}
+
+// Writes the string of `code` at dst from the tables, last pixel first:
+// for a string whose place has left the window.
+// (The mask keeps a table mixed up by readings of more than one kind
+// within bounds.)
+[[gnu::noinline]] void WalkString(const LzwDecoder &lzw, int code, uint32_t length, unsigned char *dst) {
+    for (uint32_t j = length - 1; j > 0; --j) {
+        dst[j] = lzw.SuffixTable[code & MAX_TABLE_CODE];
+        code = lzw.PrefixTable[code & MAX_TABLE_CODE];
+    }
+    dst[0] = static_cast<unsigned char>(code);
+}
+
+// The request's pixels in the window: they begin at position `first`;
+// those below `copied` are in the caller's row already.
+struct Request {
+    unsigned char *out;
+    uint32_t first, target, copied;
+
+    // Copies the pixels from `copied` up to `done` (at most the target).
+    void CopyOut(const LzwDecoder &lzw, uint32_t done) {
+        done = std::min(done, target);
+        if (done <= copied) return;
+        std::memcpy(out + (copied - first), lzw.Window + (copied - lzw.WindowBase), done - copied);
+        copied = done;
+    }
+};
+
+// Makes room for the next string: copies the request's finished pixels out,
+// then moves the newest WINDOW_KEPT bytes to the window's start.
+[[gnu::noinline]] uint32_t SlideWindow(LzwDecoder &lzw, Request &request, uint32_t written) {
+    request.CopyOut(lzw, written);
+    const uint32_t keep_from = written - static_cast<uint32_t>(WINDOW_KEPT);
+    std::memmove(lzw.Window, lzw.Window + (keep_from - lzw.WindowBase), WINDOW_KEPT);
+    lzw.WindowBase = keep_from;
+    return keep_from;
+}
+
+// ------------------------------------------------------------ decoding
+
+// The string of a defined table code, at dst; its length.
+inline uint32_t WriteDefined(const LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
+    const StringPlace place = lzw.Places[code];
+    if (place.at >= base)
+        CopyString(dst, lzw.Window + (place.at - base), place.length);
+    else
+        WalkString(lzw, code, place.length, dst);
+    return place.length;
+}
+
+// The failure of a code that writes no string and is no clear code: the
+// end code, where only the image's very last pixel may go missing, or a
+// code neither defined nor the slot being defined.
+Status NoString(bool end_code, bool last_pixel_missing) {
+    if (!end_code) return DEC_ERR_DEFECTIVE_IMAGE;
+    return last_pixel_missing ? kOk : Status{DEC_ERR_EARLY_EOF};
+}
+
+// Decodes codes into the window until the request's pixels are written
+// (the string of the last code may reach beyond them) or a code fails.
+// The loop's state lives in locals, the bit input's fields only around the
+// refill at a sub-block's end. Phases: the first code after a clear (no
+// previous code: it must be a literal), codes that define a slot, and
+// codes once the table is full (slot past MAX_TABLE_CODE).
+Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
+    BitInput input;
+    input.Load(lzw);
+    uint64_t bits = input.bits;
+    int bit_count = input.count;
+    int counter = lzw.CodeCounter, width = lzw.CodeWidth, limit = lzw.WidthLimit;
+    const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
+    int previous = lzw.PreviousCode;
+    StringPlace last = previous == CODE_UNSET ? StringPlace{0, 0} : lzw.Places[previous];
+    uint32_t pos = lzw.Written, base = lzw.WindowBase;
+    const uint32_t target = request.target;
+    Status status = kOk;
+    while (pos < target) {
+        if (pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, pos);
+        if (bit_count < width) {
+            input.bits = bits, input.count = bit_count;
+            status = input.Fill(lzw, width);
+            bits = input.bits, bit_count = input.count;
+            if (status != kOk) break;
+        }
+        const int code = static_cast<int>(bits & static_cast<unsigned>(limit - 1));
+        bits >>= width;
+        bit_count -= width;
+        CountCode(counter, width, limit);
+        const int slot = counter - 2; // the slot this code's entry goes to
+
+        unsigned char *const dst = lzw.Window + (pos - base);
+        uint32_t length = 1;
+        if (code < clear) {
+            dst[0] = static_cast<unsigned char>(code);
+        } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
+            length = WriteDefined(lzw, code, base, dst);
+        } else if (code == slot && previous != CODE_UNSET && last.length < MAX_STRING_LENGTH) {
+            // The code being defined: the previous string, then its first pixel.
+            CopyString(dst, lzw.Window + (last.at - base), last.length);
+            dst[last.length] = dst[0];
+            length = last.length + 1;
+        } else if (code == clear) {
+            NoteDefined(lzw, counter);
+            ResetTable(lzw);
+            lzw.RestartCodes();
+            counter = lzw.CodeCounter, width = lzw.CodeWidth, limit = lzw.WidthLimit;
+            previous = CODE_UNSET;
+            continue;
+        } else {
+            status = NoString(code == end, pos + 1 == target && image_ends);
+            break;
+        }
+        if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
+            // Strings never grow past MAX_STRING_LENGTH when an image is
+            // read one way only; this keeps mixed readings in bounds.
+            if (last.length >= MAX_STRING_LENGTH) {
+                status = DEC_ERR_DEFECTIVE_IMAGE;
+                break;
+            }
+            lzw.Places[slot] = StringPlace{last.at, last.length + 1};
+            lzw.PrefixTable[slot] = static_cast<int16_t>(previous);
+            lzw.SuffixTable[slot] = dst[0];
+        }
+        last = StringPlace{pos, length};
+        lzw.Places[code] = last; // its newest copy, the last to leave the window
+        previous = code;
+        pos += length;
+    }
+    input.bits = bits, input.count = bit_count;
+    input.Store(lzw);
+    NoteDefined(lzw, counter);
+    lzw.CodeCounter = static_cast<int16_t>(counter);
+    lzw.CodeWidth = static_cast<int16_t>(width);
+    lzw.WidthLimit = static_cast<int16_t>(limit);
+    lzw.PreviousCode = static_cast<int16_t>(previous);
+    lzw.Written = pos;
+    return status;
+}
+
+} // namespace
+
+void LzwDecoder::RestartCodes() {
+    CodeCounter = static_cast<int16_t>(EndCodeValue + 1);
+    CodeWidth = static_cast<int16_t>(MinCodeSize + 1);
+    WidthLimit = static_cast<int16_t>(1 << CodeWidth);
+}
+
+void LzwDecoder::Start(int16_t min_code_size) {
+    BlockBuffer[0] = 0;
+    MinCodeSize = min_code_size;
+    ClearCodeValue = static_cast<int16_t>(1 << min_code_size);
+    EndCodeValue = static_cast<int16_t>(ClearCodeValue + 1);
+    RestartCodes();
+    StackDepth = 0;
+    PreviousCode = CODE_UNSET;
+    BitCount = 0;
+    BitBuffer = 0;
+    TableDirtyFrom = std::min(TableDirtyFrom, EndCodeValue + 1);
+    ResetTable(*this);
+    Written = WindowBase = 0;
+}
+
+Status LzwDecoder::NextCode(int *code) {
+    if (Status status = FillBits(*this, CodeWidth)) return status;
+    *code = static_cast<int>(BitBuffer & ((1u << CodeWidth) - 1));
+    BitBuffer >>= CodeWidth;
+    BitCount = static_cast<int16_t>(BitCount - CodeWidth);
+    int counter = CodeCounter, width = CodeWidth, limit = WidthLimit;
+    CountCode(counter, width, limit);
+    CodeCounter = static_cast<int16_t>(counter);
+    CodeWidth = static_cast<int16_t>(width);
+    WidthLimit = static_cast<int16_t>(limit);
+    return kOk;
+}
+
+// First the pixels left over from the last request, then the strings of the
+// codes that follow; what the last string has beyond the request waits on
+// PixelStack for the next.
+Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends) {
+    uint32_t i = 0;
+    int depth = StackDepth;
+    while (depth > 0 && i < count) out[i++] = PixelStack[--depth];
+    StackDepth = static_cast<int16_t>(depth);
+    if (i == count) return kOk;
+
+    Request request{out + i, Written, Written + (count - i), Written};
+    const Status status = DecodeRun(*this, request, image_ends);
+    request.CopyOut(*this, Written);
+    for (uint32_t p = Written; p > request.target;) PixelStack[depth++] = Window[--p - WindowBase];
+    StackDepth = static_cast<int16_t>(depth);
+    return status;
+}
+
+} // namespace pixkit::decode
