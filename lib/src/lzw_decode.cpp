@@ -11,6 +11,7 @@
 #include <pixkit/gif.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -48,15 +49,23 @@ Status FillBits(LzwDecoder &lzw, int width) {
     return kOk;
 }
 
-// Counts a code read and widens the codes once the slot 2^width - 1 has
-// been named, without a branch; at width 12 the counter stops at
-// CODE_COUNTER_LIMIT.
-inline void CountCode(int &counter, int &width, int &limit) {
-    ++counter;
-    const int grow = static_cast<int>(counter > limit) & static_cast<int>(width < MAX_CODE_WIDTH);
-    width += grow;
-    limit <<= grow;
-    counter = std::min<int>(counter, CODE_COUNTER_LIMIT);
+// Where the counter makes the width grow: at the width's limit, or, once
+// the width is 12, where the counter stops.
+inline int GrowthAt(int width) { return width < MAX_CODE_WIDTH ? 1 << width : CODE_COUNTER_LIMIT; }
+
+// Counts a code read: the width grows by one once the slot 2^width - 1 has
+// been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
+// Below `growth_at` a code costs one comparison and one addition.
+inline void CountCode(int &counter, int &width, int &growth_at) {
+    if (counter < growth_at) {
+        ++counter;
+        return;
+    }
+    if (width < MAX_CODE_WIDTH) {
+        ++counter;
+        ++width;
+    }
+    growth_at = GrowthAt(width);
 }
 
 // The bit input of the decoding loop: a 64-bit accumulator filled straight
@@ -134,9 +143,17 @@ struct BitInput {
 
 // ------------------------------------------------------------ strings
 
+// A whole table of undefined entries, copied from in one call.
+constexpr auto kUnsetTable = [] {
+    std::array<int16_t, TABLE_SIZE> table{};
+    table.fill(CODE_UNSET);
+    return table;
+}();
+
 // Marks undefined every PrefixTable entry that may have been defined.
 void ResetTable(LzwDecoder &lzw) {
-    std::fill(lzw.PrefixTable + lzw.TableDirtyFrom, lzw.PrefixTable + lzw.TableDirtyTo, CODE_UNSET);
+    const int from = lzw.TableDirtyFrom, to = std::max(from, lzw.TableDirtyTo);
+    std::memcpy(lzw.PrefixTable + from, kUnsetTable.data(), sizeof(int16_t) * static_cast<std::size_t>(to - from));
     lzw.TableDirtyFrom = lzw.TableDirtyTo = lzw.EndCodeValue + 1;
 }
 
@@ -200,100 +217,123 @@ struct Request {
 // The string of a defined table code, at dst; its length.
 inline uint32_t WriteDefined(const LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
     const StringPlace place = lzw.Places[code];
-    if (place.at >= base)
-        CopyString(dst, lzw.Window + (place.at - base), place.length);
+    if (AtOf(place) >= base)
+        CopyString(dst, lzw.Window + (AtOf(place) - base), LengthOf(place));
     else
-        WalkString(lzw, code, place.length, dst);
-    return place.length;
+        WalkString(lzw, code, LengthOf(place), dst);
+    return LengthOf(place);
 }
 
 // The failure of a code that writes no string and is no clear code: the
 // end code, where only the image's very last pixel may go missing, or a
 // code neither defined nor the slot being defined.
+// (The loop stops at kLastPixelMissing; the request succeeds.)
+constexpr Status kLastPixelMissing = -1;
 Status NoString(bool end_code, bool last_pixel_missing) {
     if (!end_code) return DEC_ERR_DEFECTIVE_IMAGE;
-    return last_pixel_missing ? kOk : Status{DEC_ERR_EARLY_EOF};
+    return last_pixel_missing ? kLastPixelMissing : Status{DEC_ERR_EARLY_EOF};
 }
 
-// Decodes codes into the window until the request's pixels are written
-// (the string of the last code may reach beyond them) or a code fails.
-// The loop's state lives in locals, the bit input's fields only around the
-// refill at a sub-block's end. Phases: the first code after a clear (no
-// previous code: it must be a literal), codes that define a slot, and
-// codes once the table is full (slot past MAX_TABLE_CODE).
-Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
-    BitInput input;
-    input.Load(lzw);
-    uint64_t bits = input.bits;
-    int bit_count = input.count;
-    int counter = lzw.CodeCounter, width = lzw.CodeWidth, limit = lzw.WidthLimit;
-    const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
-    int previous = lzw.PreviousCode;
-    StringPlace last = previous == CODE_UNSET ? StringPlace{0, 0} : lzw.Places[previous];
-    uint32_t pos = lzw.Written, base = lzw.WindowBase;
-    const uint32_t target = request.target;
-    Status status = kOk;
-    while (pos < target) {
-        if (pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, pos);
-        if (bit_count < width) {
-            input.bits = bits, input.count = bit_count;
-            status = input.Fill(lzw, width);
-            bits = input.bits, bit_count = input.count;
-            if (status != kOk) break;
-        }
-        const int code = static_cast<int>(bits & static_cast<unsigned>(limit - 1));
-        bits >>= width;
-        bit_count -= width;
-        CountCode(counter, width, limit);
-        const int slot = counter - 2; // the slot this code's entry goes to
+// The state of the decoding loop, which lives in registers while it runs.
+struct Registers {
+    uint64_t bits;
+    int bit_count;
+    int counter, width, growth_at;
+    int previous;
+    int define_top;   // highest slot a code may define: -1 for the first code after a clear
+    StringPlace last; // where the previous code's string lies
+    uint32_t pos;     // pixels written
+};
 
-        unsigned char *const dst = lzw.Window + (pos - base);
+// Decodes codes into the window at r.pos until `stop` pixels are written
+// (the string of the last code may reach beyond) or a code fails. Phases:
+// the first code after a clear (no previous code: it defines nothing),
+// codes that define a slot, and codes once the table is full (slots past
+// MAX_TABLE_CODE define nothing either).
+[[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
+                                                 uint32_t stop, bool last_pixel_may_miss) {
+    const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
+    unsigned char *dst = lzw.Window + (r.pos - base);
+    while (r.pos < stop) {
+        if (r.bit_count < r.width) {
+            input.bits = r.bits, input.count = r.bit_count;
+            const Status status = input.Fill(lzw, r.width);
+            r.bits = input.bits, r.bit_count = input.count;
+            if (status != kOk) return status;
+        }
+        const int code = static_cast<int>(r.bits & ((uint64_t{1} << r.width) - 1));
+        r.bits >>= r.width;
+        r.bit_count -= r.width;
+        CountCode(r.counter, r.width, r.growth_at);
+        const int slot = r.counter - 2; // the slot this code's entry goes to
+
         uint32_t length = 1;
         if (code < clear) {
             dst[0] = static_cast<unsigned char>(code);
         } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
             length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && previous != CODE_UNSET && last.length < MAX_STRING_LENGTH) {
+        } else if (code == slot && slot <= r.define_top && LengthOf(r.last) < MAX_STRING_LENGTH) {
             // The code being defined: the previous string, then its first pixel.
-            CopyString(dst, lzw.Window + (last.at - base), last.length);
-            dst[last.length] = dst[0];
-            length = last.length + 1;
+            length = LengthOf(r.last);
+            CopyString(dst, lzw.Window + (AtOf(r.last) - base), length);
+            dst[length++] = dst[0];
         } else if (code == clear) {
-            NoteDefined(lzw, counter);
+            NoteDefined(lzw, r.counter);
             ResetTable(lzw);
             lzw.RestartCodes();
-            counter = lzw.CodeCounter, width = lzw.CodeWidth, limit = lzw.WidthLimit;
-            previous = CODE_UNSET;
+            r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.growth_at = GrowthAt(r.width);
+            r.previous = CODE_UNSET;
+            r.define_top = -1;
             continue;
         } else {
-            status = NoString(code == end, pos + 1 == target && image_ends);
-            break;
+            return NoString(code == end, r.pos + 1 == stop && last_pixel_may_miss);
         }
-        if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
+        if (slot <= r.define_top) {
             // Strings never grow past MAX_STRING_LENGTH when an image is
             // read one way only; this keeps mixed readings in bounds.
-            if (last.length >= MAX_STRING_LENGTH) {
-                status = DEC_ERR_DEFECTIVE_IMAGE;
-                break;
-            }
-            lzw.Places[slot] = StringPlace{last.at, last.length + 1};
-            lzw.PrefixTable[slot] = static_cast<int16_t>(previous);
+            if (LengthOf(r.last) >= MAX_STRING_LENGTH) return DEC_ERR_DEFECTIVE_IMAGE;
+            lzw.Places[slot] = r.last + PlaceOf(0, 1);
+            lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
             lzw.SuffixTable[slot] = dst[0];
         }
-        last = StringPlace{pos, length};
-        lzw.Places[code] = last; // its newest copy, the last to leave the window
-        previous = code;
-        pos += length;
+        r.define_top = MAX_TABLE_CODE;
+        r.last = PlaceOf(r.pos, length);
+        lzw.Places[code] = r.last; // its newest copy, the last to leave the window
+        r.previous = code;
+        r.pos += length;
+        dst += length;
     }
-    input.bits = bits, input.count = bit_count;
+    return kOk;
+}
+
+// Decodes codes into the window until the request's pixels are written or
+// a code fails, moving the window on whenever the next string might not fit.
+Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
+    BitInput input;
+    input.Load(lzw);
+    Registers r{input.bits, input.count, lzw.CodeCounter, lzw.CodeWidth, GrowthAt(lzw.CodeWidth),
+                lzw.PreviousCode, MAX_TABLE_CODE, 0, lzw.Written};
+    if (r.previous == CODE_UNSET)
+        r.define_top = -1;
+    else
+        r.last = lzw.Places[r.previous];
+    uint32_t base = lzw.WindowBase;
+    Status status = kOk;
+    while (status == kOk && r.pos < request.target) {
+        if (r.pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, r.pos);
+        const uint32_t room_end = base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1;
+        const bool to_target = request.target <= room_end;
+        status = DecodeCodes(lzw, r, input, base, to_target ? request.target : room_end, to_target && image_ends);
+    }
+    input.bits = r.bits, input.count = r.bit_count;
     input.Store(lzw);
-    NoteDefined(lzw, counter);
-    lzw.CodeCounter = static_cast<int16_t>(counter);
-    lzw.CodeWidth = static_cast<int16_t>(width);
-    lzw.WidthLimit = static_cast<int16_t>(limit);
-    lzw.PreviousCode = static_cast<int16_t>(previous);
-    lzw.Written = pos;
-    return status;
+    NoteDefined(lzw, r.counter);
+    lzw.CodeCounter = static_cast<int16_t>(r.counter);
+    lzw.CodeWidth = static_cast<int16_t>(r.width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
+    lzw.PreviousCode = static_cast<int16_t>(r.previous);
+    lzw.Written = r.pos;
+    return status == kLastPixelMissing ? kOk : status;
 }
 
 } // namespace
@@ -324,11 +364,11 @@ Status LzwDecoder::NextCode(int *code) {
     *code = static_cast<int>(BitBuffer & ((1u << CodeWidth) - 1));
     BitBuffer >>= CodeWidth;
     BitCount = static_cast<int16_t>(BitCount - CodeWidth);
-    int counter = CodeCounter, width = CodeWidth, limit = WidthLimit;
-    CountCode(counter, width, limit);
+    int counter = CodeCounter, width = CodeWidth, growth_at = GrowthAt(width);
+    CountCode(counter, width, growth_at);
     CodeCounter = static_cast<int16_t>(counter);
     CodeWidth = static_cast<int16_t>(width);
-    WidthLimit = static_cast<int16_t>(limit);
+    WidthLimit = static_cast<int16_t>(1 << width);
     return kOk;
 }
 

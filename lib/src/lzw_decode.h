@@ -51,12 +51,13 @@ inline constexpr Status kOk = 0;
 // the stream or the image's data end.
 using BlockReader = Status (*)(void *context, unsigned char *block);
 
-// Where a code's string lies in the window: its first pixel's position
-// (pixels counted from the image's start) and its length.
-struct StringPlace {
-    uint32_t at;
-    uint32_t length;
-};
+// Where a code's string lies in the window: the position of its first
+// pixel (pixels counted from the image's start) in the low 32 bits, its
+// length in the high 32 bits.
+using StringPlace = uint64_t;
+inline constexpr StringPlace PlaceOf(uint32_t at, uint32_t length) { return at | uint64_t{length} << 32; }
+inline constexpr uint32_t AtOf(StringPlace place) { return static_cast<uint32_t>(place); }
+inline constexpr uint32_t LengthOf(StringPlace place) { return static_cast<uint32_t>(place >> 32); }
 
 struct LzwDecoder {
     int16_t MinCodeSize = 0;    // the image's LZW minimum code size
