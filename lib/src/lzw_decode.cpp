@@ -56,7 +56,7 @@ inline int GrowthAt(int width) { return width < MAX_CODE_WIDTH ? 1 << width : CO
 // Counts a code read: the width grows by one once the slot 2^width - 1 has
 // been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
 // Below `growth_at` a code costs one comparison and one addition.
-inline void CountCode(int &counter, int &width, int &growth_at) {
+inline void CountCode(int &counter, int &width, int &growth_at, uint32_t &mask) {
     if (counter < growth_at) {
         ++counter;
         return;
@@ -66,6 +66,7 @@ inline void CountCode(int &counter, int &width, int &growth_at) {
         ++width;
     }
     growth_at = GrowthAt(width);
+    mask = (1u << width) - 1;
 }
 
 // The bit input of the decoding loop: a 64-bit accumulator filled straight
@@ -216,12 +217,12 @@ struct Request {
 
 // The string of a defined table code, at dst; its length.
 inline uint32_t WriteDefined(const LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
-    const StringPlace place = lzw.Places[code];
-    if (AtOf(place) >= base)
-        CopyString(dst, lzw.Window + (AtOf(place) - base), LengthOf(place));
+    const uint32_t at = lzw.StringAt[code], length = lzw.StringLength[code];
+    if (at >= base)
+        CopyString(dst, lzw.Window + (at - base), length);
     else
-        WalkString(lzw, code, LengthOf(place), dst);
-    return LengthOf(place);
+        WalkString(lzw, code, length, dst);
+    return length;
 }
 
 // The failure of a code that writes no string and is no clear code: the
@@ -239,10 +240,11 @@ struct Registers {
     uint64_t bits;
     int bit_count;
     int counter, width, growth_at;
+    uint32_t mask; // 2^width - 1
     int previous;
-    int define_top;   // highest slot a code may define: -1 for the first code after a clear
-    StringPlace last; // where the previous code's string lies
-    uint32_t pos;     // pixels written
+    int define_top; // highest slot a code may define: -1 for the first code after a clear
+    uint32_t previous_at, previous_length; // where the previous code's string lies
+    uint32_t pos;   // pixels written
 };
 
 // Decodes codes into the window at r.pos until `stop` pixels are written
@@ -261,10 +263,10 @@ struct Registers {
             r.bits = input.bits, r.bit_count = input.count;
             if (status != kOk) return status;
         }
-        const int code = static_cast<int>(r.bits & ((uint64_t{1} << r.width) - 1));
+        const int code = static_cast<int>(r.bits & r.mask);
         r.bits >>= r.width;
         r.bit_count -= r.width;
-        CountCode(r.counter, r.width, r.growth_at);
+        CountCode(r.counter, r.width, r.growth_at, r.mask);
         const int slot = r.counter - 2; // the slot this code's entry goes to
 
         uint32_t length = 1;
@@ -272,16 +274,17 @@ struct Registers {
             dst[0] = static_cast<unsigned char>(code);
         } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
             length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && slot <= r.define_top && LengthOf(r.last) < MAX_STRING_LENGTH) {
+        } else if (code == slot && slot <= r.define_top && r.previous_length < MAX_STRING_LENGTH) {
             // The code being defined: the previous string, then its first pixel.
-            length = LengthOf(r.last);
-            CopyString(dst, lzw.Window + (AtOf(r.last) - base), length);
+            length = r.previous_length;
+            CopyString(dst, lzw.Window + (r.previous_at - base), length);
             dst[length++] = dst[0];
         } else if (code == clear) {
             NoteDefined(lzw, r.counter);
             ResetTable(lzw);
             lzw.RestartCodes();
             r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.growth_at = GrowthAt(r.width);
+            r.mask = (1u << r.width) - 1;
             r.previous = CODE_UNSET;
             r.define_top = -1;
             continue;
@@ -291,15 +294,16 @@ struct Registers {
         if (slot <= r.define_top) {
             // Strings never grow past MAX_STRING_LENGTH when an image is
             // read one way only; this keeps mixed readings in bounds.
-            if (LengthOf(r.last) >= MAX_STRING_LENGTH) return DEC_ERR_DEFECTIVE_IMAGE;
-            lzw.Places[slot] = r.last + PlaceOf(0, 1);
+            if (r.previous_length >= MAX_STRING_LENGTH) return DEC_ERR_DEFECTIVE_IMAGE;
+            lzw.StringAt[slot] = r.previous_at;
+            lzw.StringLength[slot] = static_cast<uint16_t>(r.previous_length + 1);
             lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
             lzw.SuffixTable[slot] = dst[0];
         }
         r.define_top = MAX_TABLE_CODE;
-        r.last = PlaceOf(r.pos, length);
-        lzw.Places[code] = r.last; // its newest copy, the last to leave the window
         r.previous = code;
+        r.previous_at = r.pos;
+        r.previous_length = length;
         r.pos += length;
         dst += length;
     }
@@ -311,12 +315,11 @@ struct Registers {
 Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
     BitInput input;
     input.Load(lzw);
-    Registers r{input.bits, input.count, lzw.CodeCounter, lzw.CodeWidth, GrowthAt(lzw.CodeWidth),
-                lzw.PreviousCode, MAX_TABLE_CODE, 0, lzw.Written};
-    if (r.previous == CODE_UNSET)
-        r.define_top = -1;
-    else
-        r.last = lzw.Places[r.previous];
+    Registers r{input.bits,       input.count,      lzw.CodeCounter,
+                lzw.CodeWidth,    GrowthAt(lzw.CodeWidth), (1u << lzw.CodeWidth) - 1,
+                lzw.PreviousCode, MAX_TABLE_CODE,   lzw.PreviousAt,
+                lzw.PreviousLength, lzw.Written};
+    if (r.previous == CODE_UNSET) r.define_top = -1;
     uint32_t base = lzw.WindowBase;
     Status status = kOk;
     while (status == kOk && r.pos < request.target) {
@@ -332,6 +335,8 @@ Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
     lzw.CodeWidth = static_cast<int16_t>(r.width);
     lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
     lzw.PreviousCode = static_cast<int16_t>(r.previous);
+    lzw.PreviousAt = r.previous_at;
+    lzw.PreviousLength = r.previous_length;
     lzw.Written = r.pos;
     return status == kLastPixelMissing ? kOk : status;
 }
@@ -365,7 +370,8 @@ Status LzwDecoder::NextCode(int *code) {
     BitBuffer >>= CodeWidth;
     BitCount = static_cast<int16_t>(BitCount - CodeWidth);
     int counter = CodeCounter, width = CodeWidth, growth_at = GrowthAt(width);
-    CountCode(counter, width, growth_at);
+    uint32_t mask = 0;
+    CountCode(counter, width, growth_at, mask);
     CodeCounter = static_cast<int16_t>(counter);
     CodeWidth = static_cast<int16_t>(width);
     WidthLimit = static_cast<int16_t>(1 << width);

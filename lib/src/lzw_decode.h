@@ -51,14 +51,6 @@ inline constexpr Status kOk = 0;
 // the stream or the image's data end.
 using BlockReader = Status (*)(void *context, unsigned char *block);
 
-// Where a code's string lies in the window: the position of its first
-// pixel (pixels counted from the image's start) in the low 32 bits, its
-// length in the high 32 bits.
-using StringPlace = uint64_t;
-inline constexpr StringPlace PlaceOf(uint32_t at, uint32_t length) { return at | uint64_t{length} << 32; }
-inline constexpr uint32_t AtOf(StringPlace place) { return static_cast<uint32_t>(place); }
-inline constexpr uint32_t LengthOf(StringPlace place) { return static_cast<uint32_t>(place >> 32); }
-
 struct LzwDecoder {
     int16_t MinCodeSize = 0;    // the image's LZW minimum code size
     int16_t ClearCodeValue = 0; // 2^MinCodeSize
@@ -103,7 +95,13 @@ struct LzwDecoder {
     // of Window's first byte.
     uint32_t Written = 0;
     uint32_t WindowBase = 0;
-    StringPlace Places[TABLE_SIZE];
+    // Where each defined code's string lies in the window: the position of
+    // its first pixel (pixels counted from the image's start), its length.
+    uint32_t StringAt[TABLE_SIZE];
+    uint16_t StringLength[TABLE_SIZE];
+    // The same for the string of PreviousCode.
+    uint32_t PreviousAt = 0;
+    uint32_t PreviousLength = 0;
     unsigned char Window[WINDOW_SIZE];
 
     // Provided, so that a new decoder is not zero-filled first: every
