@@ -49,19 +49,6 @@ void PrintBanner() {
     std::fprintf(stderr, "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
 }
 
-// An image of no rows still carries its data sub-blocks (code size, clear
-// and end codes), which no row request reaches: they are read and dropped
-// so that the next record is found where it stands. (An image of no columns
-// has its data skipped by its first row request of no pixels.)
-void SkipDataOfEmptyImage(GifFileInfo *gif) {
-    if (gif->ImageHeight != 0) return;
-    int16_t code_size = 0;
-    unsigned char *block = nullptr;
-    if (DGifGetCode(gif, &code_size, &block) == 0) LibraryFailure();
-    while (block != nullptr)
-        if (DGifGetCodeNext(gif, &block) == 0) LibraryFailure();
-}
-
 // Decodes the rows of the image just described into the buffer at its
 // position. The image is known to lie within the buffer.
 void ReadImageRows(GifFileInfo *gif, const ScreenBuffer &screen) {
@@ -79,7 +66,6 @@ void ReadImageRows(GifFileInfo *gif, const ScreenBuffer &screen) {
     } else {
         for (int32_t i = 0; i < height; ++i) read_row(i, top + i);
     }
-    SkipDataOfEmptyImage(gif);
 }
 
 // Reads every record up to the terminator into the buffer.

@@ -122,19 +122,6 @@ void ChooseMode(bool user_driver) {
     std::exit(255);
 }
 
-// An image of no rows or no columns still carries its data sub-blocks
-// (code size, clear and end codes), which no row request reaches: they are
-// read and dropped so that the next record is found where it stands. False
-// when the file breaks off in them.
-bool SkipDataOfEmptyImage(GifFileInfo &gif) {
-    int16_t code_size = 0;
-    unsigned char *block = nullptr;
-    if (!DGifGetCode(&gif, &code_size, &block)) return false;
-    while (block != nullptr)
-        if (!DGifGetCodeNext(&gif, &block)) return false;
-    return true;
-}
-
 // Decodes one image's rows into the buffer at the image's position. Rows
 // beyond LastRow land in row LastRow.
 void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
@@ -225,15 +212,10 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
                 std::exit(254);
             }
-            if (gif.ImageWidth == 0 || gif.ImageHeight == 0) {
-                // Nothing to place; a file that breaks off in the data is
-                // shown as far as it was read, as between records.
-                if (!SkipDataOfEmptyImage(gif)) {
-                    PrintGifError();
-                    return local_map.Bits();
-                }
-                break;
-            }
+            // Nothing to place: the next record request reads past the
+            // image's data (a file that breaks off in them is shown as far
+            // as it was read, as between records).
+            if (gif.ImageWidth == 0 || gif.ImageHeight == 0) break;
             ReadImage(gif, buffer);
             break;
         case RECORD_EXTENSION:
