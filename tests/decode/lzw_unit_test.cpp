@@ -1,0 +1,131 @@
+// The LZW decoder on its own: raw code streams in (served as sub-blocks
+// by a reader of bytes in memory), pixels out, without a GIF around them.
+#include "decode_support.h"
+
+#include "lzw_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace decode_test;
+using pixkit::decode::LzwDecoder;
+
+// Serves `bytes` as sub-blocks of `block` bytes; then the data have ended.
+struct ByteFeed {
+    Bytes bytes;
+    std::size_t block = 255;
+    std::size_t at = 0;
+
+    static int16_t Read(void *context, unsigned char *buffer) {
+        ByteFeed &feed = *static_cast<ByteFeed *>(context);
+        if (feed.at == feed.bytes.size()) return DEC_ERR_READ;
+        const std::size_t n = std::min(feed.block, feed.bytes.size() - feed.at);
+        buffer[0] = static_cast<unsigned char>(n);
+        std::memcpy(buffer + 1, feed.bytes.data() + feed.at, n);
+        feed.at += n;
+        return 0;
+    }
+};
+
+struct Decoder {
+    std::unique_ptr<LzwDecoder> lzw = std::make_unique<LzwDecoder>();
+    ByteFeed feed;
+
+    Decoder(const Bytes &codes, int min_code_size, std::size_t block = 255) {
+        feed.bytes = codes;
+        feed.block = block;
+        lzw->ReadBlock = ByteFeed::Read;
+        lzw->ReadContext = &feed;
+        lzw->Start(static_cast<int16_t>(min_code_size));
+    }
+    // Decodes `count` pixels in requests of the given lengths (cycling);
+    // the first failure's code or 0.
+    int16_t Read(Bytes &out, std::size_t count, const std::vector<std::size_t> &lengths) {
+        out.assign(count, 0xEE);
+        for (std::size_t at = 0, n = 0; at < count; ++n) {
+            const std::size_t length = std::min(lengths[n % lengths.size()], count - at);
+            if (int16_t status = lzw->Expand(out.data() + at, static_cast<uint32_t>(length), at + length == count))
+                return status;
+            at += length;
+        }
+        return 0;
+    }
+};
+
+TEST(LzwUnit, CodeStreamsGiveTheirPixelsOrTheirFailure) {
+    const struct {
+        const char *name;
+        int min_code_size;
+        std::vector<int> codes;
+        Bytes pixels; // the pixels asked for and, on success, what comes out
+        int16_t result;
+    } cases[] = {
+        {"the code defined by itself", 2, {4, 1, 6, 5}, {1, 1, 1}, 0},
+        {"the end code stands in for the last pixel", 2, {4, 1, 6, 5}, {1, 1, 1, 0xEE}, 0},
+        {"an end code before that is early", 2, {4, 1, 6, 5}, {1, 1, 1, 0, 0}, DEC_ERR_EARLY_EOF},
+        {"a code not yet defined", 2, {4, 1, 7, 5}, {1, 1, 1}, DEC_ERR_DEFECTIVE_IMAGE},
+        {"a table code right after a clear", 2, {4, 6, 5}, {0, 0}, DEC_ERR_DEFECTIVE_IMAGE},
+        {"codes that run out", 2, {4, 1, 2}, {1, 2, 0, 0, 0, 0}, DEC_ERR_READ},
+        {"literals above 255 keep their low 8 bits", 9, {512, 258, 511, 513}, {2, 255}, 0},
+        {"a clear in the middle", 2, {4, 1, 2, 6, 4, 3, 6, 5}, {1, 2, 1, 2, 3, 3, 3}, 0},
+        {"code size 0", 0, {1, 0, 3, 2}, {0, 0, 0}, 0},
+    };
+    for (const auto &c : cases) {
+        for (const std::vector<std::size_t> &lengths : {std::vector<std::size_t>{1}, {2, 5}, {100}}) {
+            Decoder decoder(PackCodes(c.codes, c.min_code_size), c.min_code_size);
+            Bytes out;
+            EXPECT_EQ(decoder.Read(out, c.pixels.size(), lengths), c.result) << c.name;
+            if (c.result == 0) {
+                EXPECT_EQ(out, c.pixels) << c.name << ", requests of " << lengths[0];
+            }
+        }
+    }
+}
+
+// Long strings (copied in many steps), a table that stays full without a
+// clear for hundreds of kilobytes (so that the places of early strings
+// leave the window), every code size, any request lengths and sub-block
+// sizes: the pixels that went into the plain encoder come out.
+TEST(LzwUnit, LongStringsAndOldStringsComeOutWhole) {
+    std::mt19937 random(15);
+    const struct {
+        int min_code_size;
+        std::size_t pixels;
+        int runs; // pixels repeat in runs of up to this length
+        bool clear_when_full;
+    } cases[] = {
+        {2, 300000, 1, false}, {2, 200000, 4000, false}, {8, 400000, 3, false}, {8, 250000, 40, true},
+        {4, 150000, 2, true},  {11, 200000, 2, false},   {1, 100000, 1, false}, {0, 60000, 1, true},
+    };
+    for (const auto &c : cases) {
+        const int colors = c.min_code_size == 0 ? 1 : 1 << std::min(c.min_code_size, 8);
+        Bytes pixels;
+        while (pixels.size() < c.pixels) {
+            const auto pixel = static_cast<unsigned char>(random() % colors);
+            pixels.insert(pixels.end(), std::min<std::size_t>(1 + random() % c.runs, c.pixels - pixels.size()), pixel);
+        }
+        LzwOptions options;
+        options.clear_when_full = c.clear_when_full;
+        const Bytes codes = PackCodes(EncodeLzw(pixels, c.min_code_size, options), c.min_code_size);
+        const std::size_t block = 1 + random() % 255;
+        Decoder decoder(codes, c.min_code_size, block);
+        Bytes out;
+        const std::string name = "code size " + std::to_string(c.min_code_size) + ", runs " + std::to_string(c.runs);
+        ASSERT_EQ(decoder.Read(out, pixels.size(), {1, 7, 16, 17, 4096, 70000, 3}), 0) << name;
+        EXPECT_EQ(out, pixels) << name;
+        if (!c.clear_when_full) {
+            int old = 0; // defined codes whose place has left the window
+            for (int k = decoder.lzw->EndCodeValue + 1; k <= pixkit::decode::MAX_TABLE_CODE; ++k)
+                old += decoder.lzw->PrefixTable[k] != pixkit::decode::CODE_UNSET &&
+                       decoder.lzw->StringAt[k] < decoder.lzw->WindowBase;
+            EXPECT_GT(old, 0) << name;
+        }
+    }
+}
+
+} // namespace
