@@ -217,14 +217,8 @@ inline int16_t ReadAll(GifFileInfo *gif, std::vector<DecodedImage> *images = nul
         image.width = gif->ImageWidth, image.height = gif->ImageHeight;
         image.interlaced = gif->ImageInterlace != 0;
         image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-        if (image.pixels.empty()) {
-            // No row to ask for: the data are skipped as raw sub-blocks.
-            int16_t code_size;
-            unsigned char *block;
-            if (!DGifGetCode(gif, &code_size, &block)) return _GifError;
-            while (block != nullptr)
-                if (!DGifGetCodeNext(gif, &block)) return _GifError;
-        }
+        // (An image without pixels has no row to ask for: the next record
+        // request reads past its data.)
         for (int y : RowOrder(image.height, image.interlaced))
             if (!DGifGetLine(gif, image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width))
                 return _GifError;

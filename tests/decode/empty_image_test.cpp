@@ -1,6 +1,7 @@
 // Images without pixels (0 x 0, 0 x N, N x 0) between normal ones: their
 // data, which no row request reads, are skipped by the next record request,
-// so that a caller walking the records the plain way reads past them.
+// so that a caller walking the records the plain way (ReadAll) reads past
+// them.
 #include "decode_support.h"
 
 #include <gtest/gtest.h>
@@ -13,31 +14,6 @@ namespace {
 
 using namespace decode_test;
 namespace fs = std::filesystem;
-
-// Walks every record the plain way: an image's rows (as many requests of
-// ImageWidth pixels as it has rows), an extension's sub-blocks, nothing
-// else. The code of the first failure, or 0 at the trailer.
-int16_t WalkPlainly(GifFileInfo *gif, std::vector<Bytes> *images) {
-    for (;;) {
-        GifRecordKind kind = RECORD_UNDEFINED;
-        if (!DGifGetRecordType(gif, &kind)) return _GifError;
-        if (kind == RECORD_TERMINATE) return 0;
-        if (kind == RECORD_EXTENSION) {
-            int16_t code = 0;
-            unsigned char *block = nullptr;
-            if (!DGifGetExtension(gif, &code, &block)) return _GifError;
-            while (block != nullptr)
-                if (!DGifGetExtensionNext(gif, &block)) return _GifError;
-            continue;
-        }
-        if (!DGifGetImageDesc(gif)) return _GifError;
-        Bytes pixels(static_cast<std::size_t>(gif->ImageWidth) * gif->ImageHeight);
-        for (int y = 0; y < gif->ImageHeight; ++y)
-            if (!DGifGetLine(gif, pixels.data() + static_cast<std::size_t>(y) * gif->ImageWidth, gif->ImageWidth))
-                return _GifError;
-        images->push_back(std::move(pixels));
-    }
-}
 
 // The data of an image without pixels: code size 2, clear and end codes
 // (and some more bytes in a second sub-block).
@@ -59,6 +35,20 @@ Bytes WithEmptyBetween(int width, int height) {
     return gif.Trailer().bytes;
 }
 
+// Opens `bytes`, reads the first image and the descriptor of the second.
+GifFileInfo *OpenAtSecondImage(const Bytes &bytes) {
+    GifFileInfo *gif = OpenAtImage(bytes);
+    if (gif == nullptr) return nullptr;
+    Bytes row(static_cast<std::size_t>(gif->ImageWidth) * gif->ImageHeight);
+    GifRecordKind kind = RECORD_UNDEFINED;
+    if (!DGifGetLine(gif, row.data(), static_cast<int32_t>(row.size())) || !DGifGetRecordType(gif, &kind) ||
+        kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) {
+        DGifCloseFile(gif);
+        return nullptr;
+    }
+    return gif;
+}
+
 TEST(EmptyImages, AreReadPastByThePlainWalk) {
     const struct {
         int width, height;
@@ -67,12 +57,12 @@ TEST(EmptyImages, AreReadPastByThePlainWalk) {
         const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
         GifFileInfo *gif = OpenBytes(WithEmptyBetween(size.width, size.height));
         ASSERT_NE(gif, nullptr) << name;
-        std::vector<Bytes> images;
-        EXPECT_EQ(WalkPlainly(gif, &images), 0) << name;
+        std::vector<DecodedImage> images;
+        EXPECT_EQ(ReadAll(gif, &images), 0) << name;
         ASSERT_EQ(images.size(), 3u) << name;
-        EXPECT_EQ(images[0], (Bytes{0, 1, 2, 3, 3, 2, 1, 0})) << name;
-        EXPECT_TRUE(images[1].empty()) << name;
-        EXPECT_EQ(images[2], (Bytes{3, 2, 1})) << name;
+        EXPECT_EQ(images[0].pixels, (Bytes{0, 1, 2, 3, 3, 2, 1, 0})) << name;
+        EXPECT_TRUE(images[1].pixels.empty()) << name;
+        EXPECT_EQ(images[2].pixels, (Bytes{3, 2, 1})) << name;
         DGifCloseFile(gif);
     }
 }
@@ -87,15 +77,9 @@ TEST(EmptyImages, CutShortInTheirDataFailTheNextRecordRequest) {
     // Cut after the code size byte, after a length byte, after the first
     // sub-block, within the second and just before the zero-length one.
     for (std::size_t keep : {data_at + 1, data_at + 2, data_at + 3, data_at + 5, data_at + 7}) {
-        GifFileInfo *gif = OpenBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)));
-        ASSERT_NE(gif, nullptr);
+        GifFileInfo *gif = OpenAtSecondImage(Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)));
+        ASSERT_NE(gif, nullptr) << keep;
         GifRecordKind kind = RECORD_UNDEFINED;
-        Bytes row(8);
-        ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-        ASSERT_EQ(DGifGetImageDesc(gif), 1);
-        ASSERT_EQ(DGifGetLine(gif, row.data(), 8), 1);
-        ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-        ASSERT_EQ(DGifGetImageDesc(gif), 1) << keep;
         _GifError = 0;
         EXPECT_EQ(DGifGetRecordType(gif, &kind), 0) << keep;
         EXPECT_EQ(_GifError, DEC_ERR_READ) << keep;
@@ -104,15 +88,9 @@ TEST(EmptyImages, CutShortInTheirDataFailTheNextRecordRequest) {
 }
 
 TEST(EmptyImages, TheirDataMayStillBeReadAsSubBlocks) {
-    GifFileInfo *gif = OpenBytes(WithEmptyBetween(0, 3));
+    GifFileInfo *gif = OpenAtSecondImage(WithEmptyBetween(3, 0));
     ASSERT_NE(gif, nullptr);
     GifRecordKind kind = RECORD_UNDEFINED;
-    Bytes row(8);
-    ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-    ASSERT_EQ(DGifGetImageDesc(gif), 1);
-    ASSERT_EQ(DGifGetLine(gif, row.data(), 8), 1);
-    ASSERT_EQ(DGifGetRecordType(gif, &kind), 1);
-    ASSERT_EQ(DGifGetImageDesc(gif), 1);
     int16_t code_size = 0;
     unsigned char *block = nullptr;
     ASSERT_EQ(DGifGetCode(gif, &code_size, &block), 1);
@@ -135,8 +113,8 @@ TEST(EmptyImages, TheCorpusZeroSizedFrameIsReadPast) {
     if (!fs::exists(file)) GTEST_SKIP() << "no corpus file " << file;
     GifFileInfo *gif = OpenBytes(ReadFile(file.string()));
     ASSERT_NE(gif, nullptr);
-    std::vector<Bytes> images;
-    EXPECT_EQ(WalkPlainly(gif, &images), 0);
+    std::vector<DecodedImage> images;
+    EXPECT_EQ(ReadAll(gif, &images), 0);
     EXPECT_EQ(images.size(), 1u);
     DGifCloseFile(gif);
 }
