@@ -242,16 +242,17 @@ struct Registers {
     int counter, width, growth_at;
     uint32_t mask; // 2^width - 1
     int previous;
-    int define_top; // highest slot a code may define: -1 for the first code after a clear
     uint32_t previous_at, previous_length; // where the previous code's string lies
     uint32_t pos;   // pixels written
 };
 
 // Decodes codes into the window at r.pos until `stop` pixels are written
 // (the string of the last code may reach beyond) or a code fails. Phases:
-// the first code after a clear (no previous code: it defines nothing),
-// codes that define a slot, and codes once the table is full (slots past
-// MAX_TABLE_CODE define nothing either).
+// the first code after a clear, codes that define a slot, and codes once
+// the table is full (their slot lies past MAX_TABLE_CODE: they define
+// nothing). The first code after a clear names the slot of the end code,
+// which no code reads, and writes CODE_UNSET there, its previous code: so
+// it needs no test of its own.
 [[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
                                                  uint32_t stop, bool last_pixel_may_miss) {
     const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
@@ -274,7 +275,7 @@ struct Registers {
             dst[0] = static_cast<unsigned char>(code);
         } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
             length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && slot <= r.define_top && r.previous_length < MAX_STRING_LENGTH) {
+        } else if (code == slot && slot > lzw.EndCodeValue && r.previous_length < MAX_STRING_LENGTH) {
             // The code being defined: the previous string, then its first pixel.
             length = r.previous_length;
             CopyString(dst, lzw.Window + (r.previous_at - base), length);
@@ -286,12 +287,12 @@ struct Registers {
             r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.growth_at = GrowthAt(r.width);
             r.mask = (1u << r.width) - 1;
             r.previous = CODE_UNSET;
-            r.define_top = -1;
+            r.previous_at = r.pos, r.previous_length = 0; // no string
             continue;
         } else {
             return NoString(code == end, r.pos + 1 == stop && last_pixel_may_miss);
         }
-        if (slot <= r.define_top) {
+        if (slot <= MAX_TABLE_CODE) {
             // Strings never grow past MAX_STRING_LENGTH when an image is
             // read one way only; this keeps mixed readings in bounds.
             if (r.previous_length >= MAX_STRING_LENGTH) return DEC_ERR_DEFECTIVE_IMAGE;
@@ -300,7 +301,6 @@ struct Registers {
             lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
             lzw.SuffixTable[slot] = dst[0];
         }
-        r.define_top = MAX_TABLE_CODE;
         r.previous = code;
         r.previous_at = r.pos;
         r.previous_length = length;
@@ -315,11 +315,8 @@ struct Registers {
 Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
     BitInput input;
     input.Load(lzw);
-    Registers r{input.bits,       input.count,      lzw.CodeCounter,
-                lzw.CodeWidth,    GrowthAt(lzw.CodeWidth), (1u << lzw.CodeWidth) - 1,
-                lzw.PreviousCode, MAX_TABLE_CODE,   lzw.PreviousAt,
-                lzw.PreviousLength, lzw.Written};
-    if (r.previous == CODE_UNSET) r.define_top = -1;
+    Registers r{input.bits,       input.count,    lzw.CodeCounter, lzw.CodeWidth,  GrowthAt(lzw.CodeWidth),
+                (1u << lzw.CodeWidth) - 1, lzw.PreviousCode, lzw.PreviousAt, lzw.PreviousLength, lzw.Written};
     uint32_t base = lzw.WindowBase;
     Status status = kOk;
     while (status == kOk && r.pos < request.target) {
@@ -362,6 +359,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     TableDirtyFrom = std::min(TableDirtyFrom, EndCodeValue + 1);
     ResetTable(*this);
     Written = WindowBase = 0;
+    PreviousAt = PreviousLength = 0;
 }
 
 Status LzwDecoder::NextCode(int *code) {

@@ -99,7 +99,8 @@ struct LzwDecoder {
     // its first pixel (pixels counted from the image's start), its length.
     uint32_t StringAt[TABLE_SIZE];
     uint16_t StringLength[TABLE_SIZE];
-    // The same for the string of PreviousCode.
+    // The same for the string of PreviousCode (an empty string at its
+    // position when there is none).
     uint32_t PreviousAt = 0;
     uint32_t PreviousLength = 0;
     unsigned char Window[WINDOW_SIZE];
