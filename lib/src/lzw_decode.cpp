@@ -166,14 +166,14 @@ void NoteDefined(LzwDecoder &lzw, int counter) {
 // Copies a string of `length` pixels from src to dst, 16 bytes at a time:
 // up to 15 bytes past its end are written too. src lies before dst, and
 // the string's own bytes end at or before dst.
+inline void CopyStep(unsigned char *dst, const unsigned char *src) {
+    unsigned char step[COPY_STEP];
+    std::memcpy(step, src, COPY_STEP);
+    std::memcpy(dst, step, COPY_STEP);
+}
 inline void CopyString(unsigned char *dst, const unsigned char *src, uint32_t length) {
-    uint32_t done = 0;
-    do {
-        unsigned char step[COPY_STEP];
-        std::memcpy(step, src + done, COPY_STEP);
-        std::memcpy(dst + done, step, COPY_STEP);
-        done += COPY_STEP;
-    } while (done < length);
+    CopyStep(dst, src);
+    for (uint32_t done = COPY_STEP; done < length; done += COPY_STEP) CopyStep(dst + done, src + done);
 }
 
 // Writes the string of `code` at dst from the tables, last pixel first:
