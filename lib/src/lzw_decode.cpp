@@ -155,7 +155,8 @@ constexpr auto kUnsetTable = [] {
 void ResetTable(LzwDecoder &lzw) {
     const int from = lzw.TableDirtyFrom, to = std::max(from, lzw.TableDirtyTo);
     std::memcpy(lzw.PrefixTable + from, kUnsetTable.data(), sizeof(int16_t) * static_cast<std::size_t>(to - from));
-    lzw.TableDirtyFrom = lzw.TableDirtyTo = lzw.EndCodeValue + 1;
+    // From the end code's slot on, which the first code after a clear names.
+    lzw.TableDirtyFrom = lzw.TableDirtyTo = lzw.EndCodeValue;
 }
 
 // Notes that the slots below `counter` - 1 may have been defined.
@@ -356,7 +357,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     PreviousCode = CODE_UNSET;
     BitCount = 0;
     BitBuffer = 0;
-    TableDirtyFrom = std::min(TableDirtyFrom, EndCodeValue + 1);
+    TableDirtyFrom = std::min<int>(TableDirtyFrom, EndCodeValue);
     ResetTable(*this);
     Written = WindowBase = 0;
     PreviousAt = PreviousLength = 0;
