@@ -2,6 +2,8 @@
 
 #include <chafa.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +14,7 @@ struct TerminalPicture::Chafa {
     ChafaSymbolMap *symbols = nullptr;
     ChafaCanvasConfig *config = nullptr;
     ChafaCanvas *canvas = nullptr;
+    Placement cells;
     ~Chafa() {
         if (canvas) chafa_canvas_unref(canvas);
         if (config) chafa_canvas_config_unref(config);
@@ -19,6 +22,31 @@ struct TerminalPicture::Chafa {
         if (term) chafa_term_info_unref(term);
     }
 };
+
+namespace {
+
+ChafaSymbolTags Tags(SymbolSettings::Symbols symbols) {
+    const unsigned blocks = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF |
+                            CHAFA_SYMBOL_TAG_QUAD;
+    switch (symbols) {
+    case SymbolSettings::Symbols::Blocks: return static_cast<ChafaSymbolTags>(blocks);
+    case SymbolSettings::Symbols::BlocksAndSextants: return static_cast<ChafaSymbolTags>(blocks | CHAFA_SYMBOL_TAG_SEXTANT);
+    case SymbolSettings::Symbols::BlocksAndShades: return static_cast<ChafaSymbolTags>(blocks | CHAFA_SYMBOL_TAG_STIPPLE);
+    case SymbolSettings::Symbols::All: break;
+    }
+    return CHAFA_SYMBOL_TAG_ALL;
+}
+
+ChafaDitherMode DitherMode(SymbolSettings::Dither dither) {
+    switch (dither) {
+    case SymbolSettings::Dither::None: return CHAFA_DITHER_MODE_NONE;
+    case SymbolSettings::Dither::Ordered: return CHAFA_DITHER_MODE_ORDERED;
+    case SymbolSettings::Dither::Diffusion: return CHAFA_DITHER_MODE_DIFFUSION;
+    }
+    return CHAFA_DITHER_MODE_NONE;
+}
+
+} // namespace
 
 TerminalColours ColoursFromEnvironment() {
     const char *colorterm = std::getenv("COLORTERM");
@@ -30,8 +58,25 @@ TerminalColours ColoursFromEnvironment() {
     return TerminalColours::Sixteen;
 }
 
-TerminalPicture::TerminalPicture(TerminalPixels pixels, TerminalColours colours)
-    : pixels_(pixels), colours_(colours) {}
+Placement PictureCells(int columns, int rows, double cell_aspect) {
+    Placement p;
+    if (columns <= 0 || rows <= 0 || !(cell_aspect > 0)) return p;
+    // width * cell_aspect / height = 4 / 3
+    p.height = rows;
+    p.width = static_cast<int>(std::lround(rows * 4.0 / 3.0 / cell_aspect));
+    if (p.width > columns) {
+        p.width = columns;
+        p.height = static_cast<int>(std::lround(columns * cell_aspect * 3.0 / 4.0));
+    }
+    p.width = std::max(1, std::min(p.width, columns));
+    p.height = std::max(1, std::min(p.height, rows));
+    p.x = (columns - p.width) / 2;
+    p.y = (rows - p.height) / 2;
+    return p;
+}
+
+TerminalPicture::TerminalPicture(TerminalPixels pixels, TerminalColours colours, SymbolSettings settings)
+    : pixels_(pixels), colours_(colours), settings_(settings) {}
 
 TerminalPicture::~TerminalPicture() = default;
 
@@ -49,78 +94,71 @@ void TerminalPicture::SetArea(int columns, int rows, int cell_width, int cell_he
     chafa_.reset();
 }
 
-void TerminalPicture::CanvasSize(int *width, int *height, double *pixel_aspect) const {
-    if (pixels_ == TerminalPixels::Symbols) {
-        *width = columns_ * CHAFA_SYMBOL_WIDTH_PIXELS;
-        *height = rows_ * CHAFA_SYMBOL_HEIGHT_PIXELS;
-        *pixel_aspect = static_cast<double>(cell_width_) / cell_height_;
-    } else {
-        *width = columns_ * cell_width_;
-        *height = rows_ * cell_height_;
-        *pixel_aspect = 1.0;
-    }
+Placement TerminalPicture::Cells() const {
+    return PictureCells(columns_, rows_, static_cast<double>(cell_width_) / cell_height_);
+}
+
+void TerminalPicture::MakeCanvas(const Placement &cells) {
+    chafa_ = std::make_unique<Chafa>();
+    chafa_->cells = cells;
+    ChafaTermDb *db = chafa_term_db_get_default();
+    gchar **environment = g_get_environ();
+    chafa_->term = chafa_term_db_detect(db, environment);
+    g_strfreev(environment);
+    // Sequences the environment did not reveal (the terminal's answer may
+    // have): taken from chafa's wide fallback.
+    ChafaTermInfo *fallback = chafa_term_db_get_fallback_info(db);
+    chafa_term_info_supplement(chafa_->term, fallback);
+    chafa_term_info_unref(fallback);
+
+    ChafaCanvasConfig *config = chafa_->config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, cells.width, cells.height);
+    chafa_canvas_config_set_cell_geometry(config, cell_width_, cell_height_);
+    const bool symbols = pixels_ == TerminalPixels::Symbols;
+    chafa_canvas_config_set_pixel_mode(config, pixels_ == TerminalPixels::Kitty   ? CHAFA_PIXEL_MODE_KITTY
+                                               : pixels_ == TerminalPixels::Sixel ? CHAFA_PIXEL_MODE_SIXELS
+                                                                                  : CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, !symbols || colours_ == TerminalColours::Truecolor
+                                                    ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                                : colours_ == TerminalColours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                                                          : CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_dither_mode(config, symbols ? DitherMode(settings_.dither) : CHAFA_DITHER_MODE_NONE);
+    // No contrast stretching or colour boosts: the screen's colours as
+    // they are.
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    chafa_canvas_config_set_color_extractor(config, settings_.median ? CHAFA_COLOR_EXTRACTOR_MEDIAN
+                                                                     : CHAFA_COLOR_EXTRACTOR_AVERAGE);
+    chafa_canvas_config_set_work_factor(config, 1.0f);
+    chafa_->symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(chafa_->symbols, Tags(settings_.symbols));
+    chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
+    chafa_->canvas = chafa_canvas_new(config);
 }
 
 std::string TerminalPicture::Paint(const Frame &frame) {
-    if (!chafa_) {
-        chafa_ = std::make_unique<Chafa>();
-        ChafaTermDb *db = chafa_term_db_get_default();
-        gchar **environment = g_get_environ();
-        chafa_->term = chafa_term_db_detect(db, environment);
-        g_strfreev(environment);
-        // Sequences the environment did not reveal (the terminal's answer
-        // may have): taken from chafa's wide fallback.
-        ChafaTermInfo *fallback = chafa_term_db_get_fallback_info(db);
-        chafa_term_info_supplement(chafa_->term, fallback);
-        chafa_term_info_unref(fallback);
-
-        chafa_->config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(chafa_->config, columns_, rows_);
-        chafa_canvas_config_set_cell_geometry(chafa_->config, cell_width_, cell_height_);
-        chafa_canvas_config_set_pixel_mode(chafa_->config, pixels_ == TerminalPixels::Kitty   ? CHAFA_PIXEL_MODE_KITTY
-                                                           : pixels_ == TerminalPixels::Sixel ? CHAFA_PIXEL_MODE_SIXELS
-                                                                                              : CHAFA_PIXEL_MODE_SYMBOLS);
-        chafa_canvas_config_set_canvas_mode(chafa_->config,
-                                            colours_ == TerminalColours::Truecolor    ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                            : colours_ == TerminalColours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                                                      : CHAFA_CANVAS_MODE_INDEXED_16);
-        if (pixels_ != TerminalPixels::Symbols)
-            chafa_canvas_config_set_canvas_mode(chafa_->config, CHAFA_CANVAS_MODE_TRUECOLOR);
-        chafa_canvas_config_set_dither_mode(chafa_->config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_preprocessing_enabled(chafa_->config, FALSE);
-        chafa_canvas_config_set_color_extractor(chafa_->config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-        chafa_->symbols = chafa_symbol_map_new();
-        // Blocks and halves: pixel edges stay straight.
-        chafa_symbol_map_add_by_tags(chafa_->symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE |
-                                                                                   CHAFA_SYMBOL_TAG_SOLID |
-                                                                                   CHAFA_SYMBOL_TAG_HALF |
-                                                                                   CHAFA_SYMBOL_TAG_QUAD));
-        chafa_canvas_config_set_symbol_map(chafa_->config, chafa_->symbols);
-        chafa_->canvas = chafa_canvas_new(chafa_->config);
-    }
-    int width = 0, height = 0;
-    double aspect = 1.0;
-    CanvasSize(&width, &height, &aspect);
-    Placement place = PlacePicture(frame.width, frame.height, frame.text, width, height, aspect);
-    ScaleNearest(frame, place, width, height, &canvas_);
-    rgba_.resize(canvas_.size() * 4);
-    for (std::size_t i = 0; i < canvas_.size(); ++i) {
-        rgba_[4 * i] = static_cast<uint8_t>(canvas_[i] >> 16);
-        rgba_[4 * i + 1] = static_cast<uint8_t>(canvas_[i] >> 8);
-        rgba_[4 * i + 2] = static_cast<uint8_t>(canvas_[i]);
+    const Placement cells = Cells();
+    if (!chafa_ || chafa_->cells.width != cells.width || chafa_->cells.height != cells.height) MakeCanvas(cells);
+    const int width = std::max(frame.width, 1), height = std::max(frame.height, 1);
+    rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    for (std::size_t i = 0; i < frame.pixels.size() && 4 * i < rgba_.size(); ++i) {
+        rgba_[4 * i] = static_cast<uint8_t>(frame.pixels[i] >> 16);
+        rgba_[4 * i + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
+        rgba_[4 * i + 2] = static_cast<uint8_t>(frame.pixels[i]);
         rgba_[4 * i + 3] = 255;
     }
-    chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width, height, width * 4);
+    chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width, height,
+                                 width * 4);
     GString *printed = chafa_canvas_print(chafa_->canvas, chafa_->term);
     std::string out;
-    out.reserve(printed->len + 64 + static_cast<std::size_t>(rows_) * 12);
+    out.reserve(printed->len + 64 + static_cast<std::size_t>(cells.height) * 12);
+    const std::string column = ";" + std::to_string(cells.x + 1) + "H";
     if (pixels_ == TerminalPixels::Symbols) {
         // Each row at its place: no line feed ever scrolls the screen.
         std::string_view all(printed->str, printed->len);
         int row = 0;
-        while (!all.empty() && row < rows_) {
+        while (!all.empty() && row < cells.height) {
             std::size_t end = all.find('\n');
-            out += "\x1b[" + std::to_string(row + 1) + ";1H";
+            out += "\x1b[" + std::to_string(cells.y + row + 1) + column;
             out.append(all.substr(0, end));
             if (end == std::string_view::npos) break;
             all.remove_prefix(end + 1);
@@ -128,7 +166,7 @@ std::string TerminalPicture::Paint(const Frame &frame) {
         }
         out += "\x1b[0m";
     } else {
-        out += "\x1b[H";
+        out += "\x1b[" + std::to_string(cells.y + 1) + column;
         if (pixels_ == TerminalPixels::Kitty) out += "\x1b_Ga=d,d=A\x1b\\"; // the last picture goes, its data freed
         out.append(printed->str, printed->len);
     }

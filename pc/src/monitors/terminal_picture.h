@@ -1,11 +1,12 @@
 // Graphics on a terminal through libchafa: kitty or sixel pixels, or
-// coloured symbols. The picture is scaled here, by nearest neighbour, to
-// exactly the pixel size the chafa canvas works in, so chafa does not scale
-// it again; its preprocessing and dithering are off: pixel art stays crisp.
+// coloured symbols. The whole frame goes to chafa at its own resolution;
+// chafa scales it (by area averaging) into a 4:3 rectangle of cells, so a
+// fine pattern such as an ordered dither keeps its grey level.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../config.h"
 #include "frame.h"
@@ -18,9 +19,23 @@ enum class TerminalColours { Sixteen, Indexed256, Truecolor };
 // The colours a terminal offers, from its environment (COLORTERM, TERM).
 TerminalColours ColoursFromEnvironment();
 
+// How chafa draws symbols. The defaults are the settings that keep a 1-bit
+// ordered dither's grey levels and a photo's detail best (measured with
+// bench/terminal_settings).
+struct SymbolSettings {
+    enum class Dither { None, Ordered, Diffusion } dither = Dither::None;
+    enum class Symbols { Blocks, BlocksAndSextants, BlocksAndShades, All } symbols = Symbols::Blocks;
+    bool median = false; // colour extractor: median instead of average
+};
+
+// The cells a 4:3 picture takes in an area of `columns` x `rows` cells of
+// `cell_aspect` (a cell's width / height): the largest such rectangle,
+// centred.
+Placement PictureCells(int columns, int rows, double cell_aspect);
+
 class TerminalPicture {
 public:
-    TerminalPicture(TerminalPixels pixels, TerminalColours colours);
+    TerminalPicture(TerminalPixels pixels, TerminalColours colours, SymbolSettings settings = {});
     ~TerminalPicture();
     TerminalPicture(const TerminalPicture &) = delete;
     TerminalPicture &operator=(const TerminalPicture &) = delete;
@@ -28,23 +43,24 @@ public:
     // The area drawn on, in cells, and one cell's size in pixels.
     void SetArea(int columns, int rows, int cell_width, int cell_height);
 
-    // The escape sequences that draw `frame` over the area from its top
-    // left cell (the cursor is put there first).
+    // The cells the picture takes in the area.
+    Placement Cells() const;
+
+    // The escape sequences that draw `frame` in its cells (the cursor is
+    // put at each row first).
     std::string Paint(const Frame &frame);
 
     TerminalPixels pixels() const { return pixels_; }
-
-    // The size chafa's canvas works in for the area, in its pixels, and
-    // the width / height of one of those pixels on the screen.
-    void CanvasSize(int *width, int *height, double *pixel_aspect) const;
+    TerminalColours colours() const { return colours_; }
 
 private:
     struct Chafa;
+    void MakeCanvas(const Placement &cells);
     TerminalPixels pixels_;
     TerminalColours colours_;
+    SymbolSettings settings_;
     int columns_ = 80, rows_ = 24, cell_width_ = 8, cell_height_ = 16;
     std::unique_ptr<Chafa> chafa_; // made again when the area changes
-    std::vector<uint32_t> canvas_;
     std::vector<uint8_t> rgba_;
 };
 
