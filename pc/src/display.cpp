@@ -234,6 +234,7 @@ void InitialiseDisplay(DisplayMemory *display) {
     std::memset(&display->state, 0, sizeof display->state);
     std::memset(display->hercules, 0, sizeof display->hercules);
     std::memset(display->linear, 0, sizeof display->linear);
+    std::memset(&display->marks, 0, sizeof display->marks);
     for (auto &row : display->text)
         for (auto &cell : row) cell = {' ', 0x07};
     display->state.text_mode = 3; // C80

@@ -8,6 +8,7 @@
 //   hercules[65536]                  page 0 then page 1, interleaved rows
 //   text[25][80]                     character and attribute per cell
 //   linear[kLinearBytes]             one byte per pixel, row after row
+//   marks                            text and lines the graphics kernel drew
 //
 // Writers store straight into the mapping: no system call and no lock. The
 // file is locked (flock) only while it is checked and initialised.
@@ -66,15 +67,43 @@ struct AdapterState {
     uint8_t reserved;
 };
 
+// Text the graphics kernel drew with its font and the straight lines it
+// drew, remembered so that a monitor that cannot show the screen's pixels
+// sharply (a terminal's symbols) can show them as characters. A mark holds
+// only while the screen's pixels still match it: whatever is drawn over it
+// takes it away without the kernel knowing.
+inline constexpr int kMarkCount = 32;
+inline constexpr int kMarkText = 80;
+
+enum class MarkKind : uint8_t { None = 0, Text = 1, Line = 2 };
+
+struct ScreenMark {
+    MarkKind kind;
+    uint8_t colour;   // the colour drawn with
+    uint8_t length;   // characters of text
+    uint8_t exclusive; // a line drawn by exclusive or
+    int16_t x, y;     // text: its top left pixel; line: one end
+    int16_t x2, y2;   // line: the other end (the same row or column)
+    uint32_t check;   // line: a hash of its pixels as drawn
+    char text[kMarkText];
+};
+
+struct ScreenMarks {
+    uint32_t changes; // AdapterState::changes of the mode the marks are in
+    uint32_t next;    // the mark to use next, modulo kMarkCount
+    ScreenMark marks[kMarkCount];
+};
+
 struct DisplayMemory {
     DisplayHeader header;
     AdapterState state;
     alignas(64) uint8_t hercules[kHerculesBytes];
     TextCell text[kTextRows][kTextColumns];
     alignas(64) uint8_t linear[kLinearBytes];
+    ScreenMarks marks;
 };
 
-inline constexpr uint32_t kDisplayVersion = 1;
+inline constexpr uint32_t kDisplayVersion = 2;
 
 // The adapter's graphics geometry if the state holds a consistent one
 // (a damaged or foreign file cannot make a reader leave the buffers).

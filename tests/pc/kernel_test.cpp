@@ -23,12 +23,7 @@ class KernelTest : public PcTest, public ::testing::WithParamInterface<ModeCase>
 protected:
     void SetUp() override {
         PcTest::SetUp();
-        int driver = GetParam().driver, mode = GetParam().mode;
-        if (driver == HERCMONO) {
-            ASSERT_EQ(registerbgidriver(Herc_driver), HERCMONO);
-        }
-        initgraph(&driver, &mode, "");
-        ASSERT_EQ(graphresult(), grOk);
+        EnterMode(GetParam().driver, GetParam().mode);
     }
     unsigned At(int x, int y) { return ScreenPixel(Display(), x, y); }
     int MaxColor() const { return GetParam().colors - 1; }

@@ -9,6 +9,7 @@
 
 #include "display.h"
 #include "machine.h"
+#include "pc/graphics.h"
 #include "run_program.h"
 
 namespace pc::test {
@@ -34,6 +35,17 @@ protected:
     }
 
     std::string DisplayPath() const { return dir_.Path("display"); }
+
+    // Enters a graphics mode (the Hercules driver registered first); a
+    // negative driver is the shipped SVGA256 user driver.
+    void EnterMode(int driver, int mode) {
+        if (driver == HERCMONO) {
+            ASSERT_EQ(registerbgidriver(Herc_driver), HERCMONO);
+        }
+        if (driver < 0) driver = installuserdriver("SVGA256", nullptr);
+        initgraph(&driver, &mode, "");
+        ASSERT_EQ(graphresult(), grOk);
+    }
     DisplayMemory &Display() { return Machine::Get().display(); }
 
     pixkit::test::ScratchDir dir_;

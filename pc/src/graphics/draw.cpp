@@ -70,6 +70,7 @@ void Kernel::ClearDevice() {
         std::memset(surface_.hercules, 0, kHerculesPageBytes);
     else
         std::memset(surface_.linear, 0, static_cast<std::size_t>(surface_.width) * static_cast<std::size_t>(surface_.height));
+    DropMarks(screen_);
 }
 
 void Kernel::ClearViewport() {
@@ -81,6 +82,7 @@ void Kernel::ClearViewport() {
     clip_ = viewport_; // the viewport is cleared whether it clips or not
     FillRect(viewport_.left, viewport_.top, viewport_.right, viewport_.bottom, 0);
     clip_ = saved;
+    DropMarks(viewport_);
 }
 
 void Kernel::Bar(int left, int top, int right, int bottom) {
@@ -105,6 +107,10 @@ void Kernel::Line(int x1, int y1, int x2, int y2) {
     }
     long long ax = static_cast<long long>(origin_x_) + x1, ay = static_cast<long long>(origin_y_) + y1;
     long long bx = static_cast<long long>(origin_x_) + x2, by = static_cast<long long>(origin_y_) + y2;
+    ScreenMark mark;
+    bool crossed[kMarkCount] = {};
+    const bool marked = LineMarkFor(ax, ay, bx, by, &mark);
+    if (marked) CrossedLines(mark, crossed);
     bool steep = std::llabs(by - ay) > std::llabs(bx - ax);
     // Work in (major, minor) coordinates.
     long long m1 = steep ? ay : ax, n1 = steep ? ax : ay, m2 = steep ? by : bx, n2 = steep ? bx : by;
@@ -129,6 +135,7 @@ void Kernel::Line(int x1, int y1, int x2, int y2) {
         else
             Plot(m, n);
     }
+    if (marked) MarkLine(mark, crossed);
 }
 
 unsigned Kernel::ImageSize(int left, int top, int right, int bottom) {
@@ -211,7 +218,15 @@ void Kernel::OutText(int x, int y, const char *text) {
     }
     if (!text) return;
     long long sx = static_cast<long long>(origin_x_) + x, sy = static_cast<long long>(origin_y_) + y;
+    // The first run of letters that are whole on the screen is marked.
+    const char *whole = nullptr;
+    int whole_length = 0;
+    long long whole_x = 0;
     for (; *text; ++text, sx += kGlyphSize) {
+        if (clip_.Contains(sx, sy) && clip_.Contains(sx + kGlyphSize - 1, sy + kGlyphSize - 1)) {
+            if (!whole) whole = text, whole_x = sx;
+            if (whole + whole_length == text) ++whole_length;
+        }
         if (sx > clip_.right) break;
         if (sx + kGlyphSize <= clip_.left) continue;
         const uint8_t *glyph = Glyph(static_cast<unsigned char>(*text));
@@ -220,6 +235,7 @@ void Kernel::OutText(int x, int y, const char *text) {
                 if (glyph[row] & (0x80 >> column) && clip_.Contains(sx + column, sy + row))
                     surface_.Set(static_cast<int>(sx + column), static_cast<int>(sy + row), color_);
     }
+    if (whole) MarkText(whole_x, sy, whole, whole_length);
 }
 
 } // namespace pc

@@ -118,6 +118,18 @@ private:
         uint8_t *first = nullptr;
         std::size_t stride = 0;
     };
+    // The marks of text and lines drawn (see ScreenMarks; marks.cpp).
+    void MarkText(long long x, long long y, const char *text, int length);
+    // A line's mark, if it is along a row or a column and on the screen;
+    // the held line marks it crosses; the mark, once it is drawn.
+    bool LineMarkFor(long long x1, long long y1, long long x2, long long y2, ScreenMark *line) const;
+    void CrossedLines(const ScreenMark &line, bool (&crossed)[kMarkCount]) const;
+    void MarkLine(ScreenMark line, const bool (&crossed)[kMarkCount]);
+    // Forgets the marks that reach into `area` (screen pixels); all of them
+    // with the whole screen.
+    void DropMarks(const Rect &area);
+    ScreenMark *NewMark();
+
     // Sets clip_ and origin, and window_ from them; active_ must be set.
     void SetClip(const Rect &clip, int origin_x, int origin_y);
 

@@ -14,6 +14,7 @@
 #include "monitors.h"
 #include "speaker_sound.h"
 #include "terminal_keys.h"
+#include "terminal_overlay.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
 #include "terminal_text.h"
@@ -245,7 +246,11 @@ void TerminalMonitor::Present(const DisplayMemory &display) {
     // the terminal has taken them.
     const auto start = Clock::now();
     if (shown_ != Shown::Graphics) screen_.Write("\x1b[0m\x1b[2J");
-    screen_.Write(picture_->Paint(frame_));
+    std::string picture = picture_->Paint(frame_);
+    // Text and lines the kernel drew, legible over symbols.
+    if (pixels_ == TerminalPixels::Symbols)
+        picture += OverlaySequence(display, frame_, picture_->Cells(), picture_->colours(), columns_, rows_);
+    screen_.Write(picture);
     pacer_.Drawn();
     shown_ = Shown::Graphics;
     const auto took = Clock::now() - start;

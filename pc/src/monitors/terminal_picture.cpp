@@ -153,12 +153,17 @@ std::string TerminalPicture::Paint(const Frame &frame) {
     out.reserve(printed->len + 64 + static_cast<std::size_t>(cells.height) * 12);
     const std::string column = ";" + std::to_string(cells.x + 1) + "H";
     if (pixels_ == TerminalPixels::Symbols) {
-        // Each row at its place: no line feed ever scrolls the screen.
+        // Each row at its place: no line feed ever scrolls the screen. Every
+        // row of the area is cleared first (text shown over the last
+        // picture may have reached past it).
         std::string_view all(printed->str, printed->len);
+        for (int row = 0; row < rows_; ++row)
+            if (row < cells.y || row >= cells.y + cells.height) out += "\x1b[" + std::to_string(row + 1) + ";1H\x1b[0m\x1b[2K";
         int row = 0;
         while (!all.empty() && row < cells.height) {
             std::size_t end = all.find('\n');
-            out += "\x1b[" + std::to_string(cells.y + row + 1) + column;
+            out += "\x1b[" + std::to_string(cells.y + row + 1) + ";1H\x1b[0m\x1b[2K\x1b[" +
+                   std::to_string(cells.y + row + 1) + column;
             out.append(all.substr(0, end));
             if (end == std::string_view::npos) break;
             all.remove_prefix(end + 1);
