@@ -89,8 +89,9 @@ struct SymbolPicture {
     double Dot(int x, int y) const { return dots[static_cast<std::size_t>(y) * 8 * columns + x]; }
 };
 
-// Reads `out` (cursor positions, SGR colours, UTF-8 characters) onto a
-// terminal of `columns` x `rows`; `background` is the terminal's default.
+// Reads `out` (cursor positions, SGR colours, UTF-8 characters; or rows
+// that line feeds end, as a terminal's screen is captured) onto a terminal
+// of `columns` x `rows`; `background` is the terminal's default.
 inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, uint32_t background = 0,
                                  uint32_t foreground = 0xc0c0c0) {
     SymbolPicture p{columns, rows, std::vector<double>(static_cast<std::size_t>(64) * columns * rows, -1.0), 0,
@@ -143,6 +144,12 @@ inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, 
                 }
             }
             i = end + 1;
+            continue;
+        }
+        if (out[i] == '\n' || out[i] == '\r') { // a captured screen: row after row
+            if (out[i] == '\n') ++y;
+            x = 0;
+            ++i;
             continue;
         }
         const auto b = static_cast<unsigned char>(out[i]);
