@@ -7,22 +7,38 @@
 
 namespace pc {
 
-uint8_t ScreenPixel(const DisplayMemory &display, int x, int y) {
-    const Geometry g = CheckedGeometry(display.state);
-    if (g.memory == Memory::None || x < 0 || y < 0 || x >= g.width || y >= g.height) return 0;
-    if (g.memory == Memory::Hercules)
-        return static_cast<uint8_t>(display.hercules[HerculesRowOffset(y) + static_cast<unsigned>(x >> 3)] >>
-                                    (7 - (x & 7)) & 1);
-    return display.linear[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<unsigned>(x)];
-}
+namespace {
+
+// Reads screen pixels of the current mode, its geometry checked once.
+class PixelReader {
+public:
+    explicit PixelReader(const DisplayMemory &display) : display_(display), g_(CheckedGeometry(display.state)) {}
+    uint8_t At(int x, int y) const {
+        if (g_.memory == Memory::None || x < 0 || y < 0 || x >= g_.width || y >= g_.height) return 0;
+        if (g_.memory == Memory::Hercules)
+            return static_cast<uint8_t>(display_.hercules[HerculesRowOffset(y) + static_cast<unsigned>(x >> 3)] >>
+                                        (7 - (x & 7)) & 1);
+        return display_.linear[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_.width) +
+                               static_cast<unsigned>(x)];
+    }
+
+private:
+    const DisplayMemory &display_;
+    Geometry g_;
+};
+
+} // namespace
+
+uint8_t ScreenPixel(const DisplayMemory &display, int x, int y) { return PixelReader(display).At(x, y); }
 
 uint32_t LineCheck(const DisplayMemory &display, const ScreenMark &mark) {
+    const PixelReader screen(display);
     uint32_t hash = 2166136261u; // FNV-1a
     const bool across = mark.y == mark.y2;
     const int from = across ? std::min(mark.x, mark.x2) : std::min(mark.y, mark.y2);
     const int to = across ? std::max(mark.x, mark.x2) : std::max(mark.y, mark.y2);
     for (int i = from; i <= to; ++i) {
-        hash ^= across ? ScreenPixel(display, i, mark.y) : ScreenPixel(display, mark.x, i);
+        hash ^= across ? screen.At(i, mark.y) : screen.At(mark.x, i);
         hash *= 16777619u;
     }
     return hash;
@@ -33,12 +49,13 @@ bool MarkHolds(const DisplayMemory &display, const ScreenMark &mark) {
     if (mark.kind != MarkKind::Text || mark.length == 0) return false;
     // A line drawn across the text (a cross-hair) may change some of its
     // pixels; anything drawn over it changes most.
+    const PixelReader screen(display);
     int lit = 0, wrong = 0, around = 0, other = 0;
     for (int i = 0; i < mark.length && i < kMarkText; ++i) {
         const uint8_t *glyph = Glyph(static_cast<unsigned char>(mark.text[i]));
         for (int row = 0; row < kGlyphSize; ++row)
             for (int column = 0; column < kGlyphSize; ++column) {
-                const uint8_t pixel = ScreenPixel(display, mark.x + i * kGlyphSize + column, mark.y + row);
+                const uint8_t pixel = screen.At(mark.x + i * kGlyphSize + column, mark.y + row);
                 if (glyph[row] & (0x80 >> column)) {
                     wrong += pixel != mark.colour;
                     ++lit;
