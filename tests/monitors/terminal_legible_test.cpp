@@ -66,8 +66,9 @@ protected:
             20);
         return screen;
     }
-    void AwaitDrawing() {
-        ASSERT_TRUE(WaitUntil([&] { return Contains(Tones(), "2000 200") || !Status().empty(); }, 30))
+    // Waits for the `count`th completion tone (a drawing is over).
+    void AwaitDrawing(int count = 1) {
+        ASSERT_TRUE(WaitUntil([&] { return CountLines(Tones(), "2000 200") >= count || !Status().empty(); }, 30))
             << ReadFile(dir_.Path("stderr"));
         Pause(300);
     }
@@ -113,7 +114,7 @@ TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn
         EXPECT_EQ(lines[i].find(expected[i]), 8u) << "row " << i << ":\n" << info;
 
     tmux_->Keys({"x"}); // back to the picture: the text is gone with the redraw
-    AwaitDrawing();
+    AwaitDrawing(2);
     std::string picture;
     ASSERT_TRUE(WaitUntil([&] { return !Contains(picture = tmux_->Screen(), "Multivue"); }, 20)) << picture;
 
@@ -127,9 +128,14 @@ TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn
     tmux_->Keys({"6"}); // ten pixels right
     inspect = AwaitScreen("X = 329, Y = 239");
     EXPECT_EQ(Count(inspect, "\u253c"), 1) << inspect;
-    tmux_->Keys({"Enter"}); // the inspection ends: the picture alone again
-    ASSERT_TRUE(WaitUntil([&] { return !Contains(picture = tmux_->Screen(), "\u253c"); }, 20)) << picture;
-    EXPECT_FALSE(Contains(picture, "Color ="));
+    tmux_->Keys({"Enter"}); // the inspection ends: the picture drawn again, alone
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            picture = tmux_->Screen();
+            return !Contains(picture, "\u253c") && !Contains(picture, "Color =");
+        },
+        20))
+        << picture;
     End();
 }
 
@@ -145,8 +151,13 @@ TEST_F(TerminalLegibleTest, MonovuesInspectionReadoutAndCrossHairAreShown) {
     EXPECT_GE(Count(inspect, "\u2502"), 20) << inspect;
     tmux_->Keys({"Escape"}); // ends the inspection; a second Escape ends monovue
     std::string picture;
-    ASSERT_TRUE(WaitUntil([&] { return !Contains(picture = tmux_->Screen(), "Color ="); }, 20)) << picture;
-    EXPECT_FALSE(Contains(picture, "\u2500"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            picture = tmux_->Screen();
+            return !Contains(picture, "Color =") && !Contains(picture, "\u2500");
+        },
+        20))
+        << picture;
     End();
 }
 
