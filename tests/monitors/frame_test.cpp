@@ -1,9 +1,11 @@
 // What the monitors show: the display as a picture (palette, Hercules
-// memory, phosphor, text screen) and where it goes (whole factors, aspect
-// ratio, fractions when nothing whole fits).
+// memory, phosphor, text screen), where it goes (every mode in a 4:3
+// screen) and how it is scaled (crisp whole factors, then smoothed).
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "display.h"
 #include "monitors/frame.h"
@@ -35,54 +37,46 @@ struct PlaceCase {
     Placement expected;
 };
 
-TEST(PlacePicture, WholeFactorsKeepTheModesAspectRatio) {
+TEST(PlacePicture, EveryModeFillsTheLargest43ScreenCentred) {
     const PlaceCase cases[] = {
-        // square pixels: the same factor both ways, centred
-        {640, 480, false, 1728, 1080, 1.0, {224, 60, 1280, 960, 2, 2}},
-        {1024, 768, false, 1728, 1080, 1.0, {352, 156, 1024, 768, 1, 1}},
-        {640, 400, true, 1728, 1080, 1.0, {224, 140, 1280, 800, 2, 2}},
-        // Hercules 720 x 348 at 4:3: 2 x 3 where it fits, else 1 x 2
-        {720, 348, false, 1728, 1080, 1.0, {144, 18, 1440, 1044, 2, 3}},
-        {720, 348, false, 1728, 972, 1.0, {504, 138, 720, 696, 1, 2}},
-        // EGA 640 x 350 at 4:3: 2 x 3
-        {640, 350, false, 1920, 1200, 1.0, {320, 75, 1280, 1050, 2, 3}},
-        // 320 x 200 at 4:3: 3 x 4 (960 x 800 is 1.2; 4:3 is 1.33)
-        {320, 200, false, 1000, 800, 1.0, {20, 0, 960, 800, 3, 4}},
+        // the window's own size, 1440 x 1080: every mode fills it
+        {640, 480, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 2, 2}},
+        {1024, 768, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 1, 1}},
+        {640, 400, true, 1440, 1080, 1.0, {0, 0, 1440, 1080, 2, 2}},
+        {640, 400, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 2, 2}},
+        {720, 348, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 2, 3}},
+        {640, 350, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 2, 3}},
+        {320, 200, false, 1440, 1080, 1.0, {0, 0, 1440, 1080, 4, 5}},
+        // wider or taller areas: black bars left and right, or above and below
+        {640, 480, false, 1728, 1080, 1.0, {144, 0, 1440, 1080, 2, 2}},
+        {720, 348, false, 1728, 972, 1.0, {216, 0, 1296, 972, 1, 2}},
+        {640, 350, false, 1920, 1200, 1.0, {160, 0, 1600, 1200, 2, 3}},
+        {320, 200, false, 1000, 800, 1.0, {0, 25, 1000, 750, 3, 3}},
+        {640, 480, false, 700, 500, 1.0, {16, 0, 667, 500, 1, 1}},
+        // smaller than the mode: scaled down, factors of 1
+        {640, 480, false, 300, 200, 1.0, {16, 0, 267, 200, 1, 1}},
+        {640, 350, false, 1000, 800, 1.0, {0, 25, 1000, 750, 1, 2}},
+        // symbol cells: 80 x 24 cells of 8 x 8 canvas pixels that are twice
+        // as tall as wide on the screen; 4:3 is then 2.67 canvas pixels
+        // across per pixel down
+        {640, 480, false, 640, 192, 0.5, {64, 0, 512, 192, 1, 1}},
+        {720, 348, false, 640, 384, 0.5, {0, 72, 640, 240, 1, 1}},
     };
     for (const PlaceCase &c : cases) {
         Placement p = PlacePicture(c.width, c.height, c.text, c.area_width, c.area_height, c.pixel_aspect);
-        EXPECT_EQ(p.x, c.expected.x) << c.width << "x" << c.height << " in " << c.area_width << "x" << c.area_height;
-        EXPECT_EQ(p.y, c.expected.y) << c.width << "x" << c.height << " in " << c.area_width << "x" << c.area_height;
-        EXPECT_EQ(p.width, c.expected.width) << c.width << "x" << c.height;
-        EXPECT_EQ(p.height, c.expected.height) << c.width << "x" << c.height;
-        EXPECT_EQ(p.factor_x, c.expected.factor_x) << c.width << "x" << c.height;
-        EXPECT_EQ(p.factor_y, c.expected.factor_y) << c.width << "x" << c.height;
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
+                                 std::to_string(c.area_width) + "x" + std::to_string(c.area_height);
+        EXPECT_EQ(p.x, c.expected.x) << what;
+        EXPECT_EQ(p.y, c.expected.y) << what;
+        EXPECT_EQ(p.width, c.expected.width) << what;
+        EXPECT_EQ(p.height, c.expected.height) << what;
+        EXPECT_EQ(p.factor_x, c.expected.factor_x) << what;
+        EXPECT_EQ(p.factor_y, c.expected.factor_y) << what;
+        EXPECT_NEAR(p.width * c.pixel_aspect / p.height, 4.0 / 3.0, 4.0 / 3.0 / 100) << what;
     }
-}
-
-TEST(PlacePicture, AreaTooSmallForWholeFactorsGetsTheLargestRectangleOfTheShape) {
-    // A small window: 4:3 scaled down, centred.
-    Placement p = PlacePicture(640, 480, false, 300, 200);
-    EXPECT_EQ(p.factor_x, 0);
-    EXPECT_EQ(p.width, 267);
-    EXPECT_EQ(p.height, 200);
-    EXPECT_EQ(p.x, 16);
-    // EGA's 640 x 350 in 1000 x 800: no whole pair fits, 4:3 kept.
-    p = PlacePicture(640, 350, false, 1000, 800);
-    EXPECT_EQ(p.factor_x, 0);
-    EXPECT_EQ(p.width, 1000);
-    EXPECT_EQ(p.height, 750);
-    // Symbol cells: 80 x 24 cells of 8 x 8 canvas pixels that are twice as
-    // tall as wide on the screen; 4:3 is then 2.67 canvas pixels across per
-    // pixel down.
-    p = PlacePicture(640, 480, false, 640, 192, 0.5);
-    EXPECT_EQ(p.width, 512);
-    EXPECT_EQ(p.height, 192);
-    EXPECT_EQ(p.x, 64);
-    EXPECT_EQ(p.y, 0);
     // Nothing to place.
-    p = PlacePicture(0, 480, false, 640, 480);
-    EXPECT_EQ(p.width, 0);
+    EXPECT_EQ(PlacePicture(0, 480, false, 640, 480).width, 0);
+    EXPECT_EQ(PlacePicture(640, 480, false, 0, 480).width, 0);
 }
 
 TEST(ScaleNearest, RepeatsEachPixelAndBlackensTheRest) {
@@ -96,6 +90,77 @@ TEST(ScaleNearest, RepeatsEachPixelAndBlackensTheRest) {
         0, 0, 0, 0, 0, 0, //
     };
     EXPECT_EQ(canvas, expected);
+}
+
+TEST(SharpScaler, WholeFactorsThatGiveTheSizeMakeTheCrispCopy) {
+    Frame frame{2, 2, false, {1, 2, 3, 4}};
+    Placement place{1, 0, 4, 2, 2, 1};
+    std::vector<uint32_t> canvas, crisp;
+    SharpScaler().Scale(frame, place, 6, 3, &canvas);
+    ScaleNearest(frame, place, 6, 3, &crisp);
+    EXPECT_EQ(canvas, crisp);
+}
+
+// Two colours side by side, scaled to a width that no whole factor gives:
+// blocks of one colour with one or two blended pixels between them (less
+// than two of the crisp pixels; a plain bilinear scaling would blend
+// across a whole source pixel's width), exact colours elsewhere, black
+// around.
+TEST(SharpScaler, SharpBlocksWithOneBlendedPixelAtTheirEdges) {
+    constexpr uint32_t kLeft = 0x123456, kRight = 0xFF8040;
+    struct Case {
+        int frame_width, frame_height; // the left half kLeft, the right kRight
+        Placement place;
+        int canvas_width, canvas_height;
+    };
+    const Case cases[] = {
+        {2, 1, {1, 1, 9, 3, 4, 3}, 11, 5},      // 8 x 3 smoothed to 9 x 3
+        {4, 2, {0, 2, 14, 7, 3, 3}, 14, 11},    // 12 x 6 to 14 x 7
+        {2, 2, {2, 0, 7, 5, 3, 2}, 11, 5},      // 6 x 4 to 7 x 5
+        {640, 4, {0, 0, 1440, 12, 2, 3}, 1440, 12}, // a mode to the window's width
+    };
+    for (const Case &c : cases) {
+        Frame frame{c.frame_width, c.frame_height, false, {}};
+        for (int y = 0; y < c.frame_height; ++y)
+            for (int x = 0; x < c.frame_width; ++x) frame.pixels.push_back(x < c.frame_width / 2 ? kLeft : kRight);
+        std::vector<uint32_t> canvas;
+        SharpScaler().Scale(frame, c.place, c.canvas_width, c.canvas_height, &canvas);
+        ASSERT_EQ(canvas.size(), static_cast<std::size_t>(c.canvas_width * c.canvas_height));
+        const std::string what = std::to_string(c.frame_width) + " wide to " + std::to_string(c.place.width);
+        for (int y = 0; y < c.canvas_height; ++y) {
+            int blended = 0;
+            for (int x = 0; x < c.canvas_width; ++x) {
+                const uint32_t pixel = canvas[static_cast<std::size_t>(y * c.canvas_width + x)];
+                const bool inside = x >= c.place.x && x < c.place.x + c.place.width && y >= c.place.y &&
+                                    y < c.place.y + c.place.height;
+                if (!inside) {
+                    EXPECT_EQ(pixel, 0u) << what << " at " << x << ", " << y;
+                    continue;
+                }
+                const int from_left = x - c.place.x, from_middle = 2 * from_left + 1 - c.place.width;
+                if (from_middle < -2) {
+                    EXPECT_EQ(pixel, kLeft) << what << " at " << x << ", " << y;
+                } else if (from_middle > 2) {
+                    EXPECT_EQ(pixel, kRight) << what << " at " << x << ", " << y;
+                } else if (pixel != kLeft && pixel != kRight) {
+                    ++blended;
+                }
+            }
+            const bool in_place = y >= c.place.y && y < c.place.y + c.place.height;
+            EXPECT_GE(blended, in_place ? 1 : 0) << what << " row " << y;
+            EXPECT_LE(blended, in_place ? 2 : 0) << what << " row " << y;
+        }
+    }
+}
+
+TEST(SharpScaler, ShrinksAPictureLargerThanThePlace) {
+    Frame frame{640, 480, false, std::vector<uint32_t>(640 * 480, 0xABCDEF)};
+    const Placement place = PlacePicture(640, 480, false, 300, 200);
+    std::vector<uint32_t> canvas;
+    SharpScaler().Scale(frame, place, 300, 200, &canvas);
+    ASSERT_EQ(canvas.size(), 300u * 200u);
+    EXPECT_EQ(canvas[100 * 300 + 150], 0xABCDEFu);
+    EXPECT_EQ(canvas[100 * 300 + 5], 0u);
 }
 
 TEST(RenderGraphics, LinearModesShowThePaletteInEightBits) {

@@ -2,6 +2,8 @@
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "monitors/window_keys.h"
 
 namespace pc {
@@ -37,14 +39,22 @@ TEST(WindowKeys, KeyPressesGivePcKeysOrMonitorControls) {
         {SDLK_DELETE, KMOD_NONE, A::Key, Ev(83, 0)},
         {SDLK_F1, KMOD_NONE, A::Key, Ev(59, 0)},
         {SDLK_F10, KMOD_NONE, A::Key, Ev(68, 0)},
-        // the keypad without Num Lock moves; with it, it types (as text)
-        {SDLK_KP_8, KMOD_NONE, A::Key, Ev(72, 0)},
-        {SDLK_KP_5, KMOD_NONE, A::Key, Ev(76, 0)},
-        {SDLK_KP_PERIOD, KMOD_NONE, A::Key, Ev(83, 0)},
-        {SDLK_KP_8, KMOD_NUM, A::None, 0},
-        // Ctrl+letter: the letter's scan code, characters 1..26
+        // the keypad: its cursor key, unless it types a digit (WindowKeyboard),
+        // whatever SDL says of Num Lock
+        {SDLK_KP_8, KMOD_NONE, A::Keypad, Ev(72, 0)},
+        {SDLK_KP_5, KMOD_NONE, A::Keypad, Ev(76, 0)},
+        {SDLK_KP_PERIOD, KMOD_NONE, A::Keypad, Ev(83, 0)},
+        {SDLK_KP_8, KMOD_NUM, A::Keypad, Ev(72, 0)},
+        {SDLK_KP_0, KMOD_NUM, A::Keypad, Ev(82, 0)},
+        // Ctrl+letter: the letter's scan code, characters 1..26; Ctrl+C
+        // interrupts as in a terminal
         {SDLK_a, KMOD_LCTRL, A::Key, Ev(0x1E, 1)},
         {SDLK_z, KMOD_RCTRL, A::Key, Ev(0x2C, 26)},
+        {SDLK_d, KMOD_LCTRL, A::Key, Ev(0x20, 4)},
+        {SDLK_c, KMOD_LCTRL, A::Interrupt, 0},
+        {SDLK_c, KMOD_RCTRL | KMOD_NUM, A::Interrupt, 0},
+        {SDLK_c, KMOD_LCTRL | KMOD_LALT, A::None, 0},
+        {SDLK_c, KMOD_NONE, A::None, 0},
         // printable keys come as text, not here
         {SDLK_a, KMOD_NONE, A::None, 0},
         {SDLK_SPACE, KMOD_NONE, A::None, 0},
@@ -68,6 +78,55 @@ TEST(WindowKeys, TextGivesTheCharacterWithItsKeysScanCode) {
     EXPECT_FALSE(TranslateText("\xc3\xa9").has_value()); // not a PC key of the US layout
     EXPECT_FALSE(TranslateText("ab").has_value());
     EXPECT_FALSE(TranslateText("").has_value());
+}
+
+// One step of the window's events: a key press, typed text, or anything
+// else (the end of the events included).
+struct Step {
+    enum class Kind { Press, Text, Other } kind;
+    SDL_Keycode sym = 0;
+    uint16_t mod = KMOD_NONE;
+    const char *text = "";
+    bool ctrl = false;
+};
+
+Step Press(SDL_Keycode sym, uint16_t mod = KMOD_NONE) { return {Step::Kind::Press, sym, mod}; }
+Step Text(const char *text, bool ctrl = false) { return {Step::Kind::Text, 0, KMOD_NONE, text, ctrl}; }
+constexpr Step kOther{Step::Kind::Other};
+
+struct Sequence {
+    const char *what;
+    std::vector<Step> steps;
+    std::vector<uint16_t> keys;
+};
+
+TEST(WindowKeyboard, AKeypadPressIsOneKeyWhateverTheNumLockState) {
+    const uint16_t down = Ev(80, 0), up = Ev(72, 0), two = Ev(3, '2');
+    const Sequence sequences[] = {
+        {"Num Lock on: the digit once", {Press(SDLK_KP_2, KMOD_NUM), Text("2"), kOther}, {two}},
+        {"Num Lock off: the cursor key once", {Press(SDLK_KP_2), kOther}, {down}},
+        {"the keyboard types a digit where SDL saw no Num Lock", {Press(SDLK_KP_2), Text("2"), kOther}, {two}},
+        {"Shift with Num Lock: no text, the cursor key", {Press(SDLK_KP_2, KMOD_NUM | KMOD_LSHIFT), kOther}, {down}},
+        {"presses in a row", {Press(SDLK_KP_2), kOther, Press(SDLK_KP_8), kOther, Press(SDLK_KP_2, KMOD_NUM), Text("2"), kOther}, {down, up, two}},
+        {"a key press settles the keypad key before it", {Press(SDLK_KP_2), kOther, Press(SDLK_DOWN)}, {down, down}},
+        {"Ctrl+keypad: the cursor key", {Press(SDLK_KP_2, KMOD_LCTRL), Text("2", true), kOther}, {down}},
+        {"letters come as text", {Press(SDLK_a), Text("a"), kOther}, {Ev(0x1E, 'a')}},
+        {"Ctrl+letter comes as the press", {Press(SDLK_a, KMOD_LCTRL), Text("a", true), kOther}, {Ev(0x1E, 1)}},
+        {"text alone", {Text("+"), Text("u")}, {Ev(0x0D, '+'), Ev(0x16, 'u')}},
+        {"nothing waiting settles to nothing", {kOther, kOther}, {}},
+    };
+    for (const Sequence &sequence : sequences) {
+        WindowKeyboard keyboard;
+        std::vector<uint16_t> keys;
+        for (const Step &step : sequence.steps) {
+            WindowKey key = step.kind == Step::Kind::Press  ? keyboard.Press(step.sym, step.mod)
+                            : step.kind == Step::Kind::Text ? keyboard.Text(step.text, step.ctrl)
+                                                            : keyboard.Settle();
+            if (key.action == WindowKey::Action::Key) keys.push_back(key.event);
+            else EXPECT_EQ(key.action, WindowKey::Action::None) << sequence.what;
+        }
+        EXPECT_EQ(keys, sequence.keys) << sequence.what;
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "frame.h"
 
+#include <SDL2/SDL_surface.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "../graphics/font8x8.h"
 
@@ -10,6 +13,14 @@ namespace {
 
 constexpr int kHerculesDriver = 7;
 constexpr int kEgaMonoDriver = 5;
+
+// The shape of the screen every mode is shown in: width / height.
+constexpr double kScreenAspect = 4.0 / 3.0;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface *surface) const { SDL_FreeSurface(surface); }
+};
+using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 constexpr uint32_t Rgb(unsigned red, unsigned green, unsigned blue) { return red << 16 | green << 8 | blue; }
 
@@ -106,52 +117,21 @@ void RenderText(const DisplayMemory &display, bool monochrome, Phosphor phosphor
     }
 }
 
-Placement PlacePicture(int width, int height, bool text, int area_width, int area_height, double pixel_aspect) {
+Placement PlacePicture(int width, int height, bool /*text*/, int area_width, int area_height, double pixel_aspect) {
     Placement placement;
-    if (width <= 0 || height <= 0 || area_width <= 0 || area_height <= 0) return placement;
-    // The picture's wanted shape, in physical units.
-    const bool square = text || width * 3 == height * 4;
-    const double wanted = square ? static_cast<double>(width) / height : 4.0 / 3.0;
-    auto error = [&](int fx, int fy) {
-        return std::fabs(std::log(static_cast<double>(fx) * width * pixel_aspect / (static_cast<double>(fy) * height) /
-                                  wanted));
-    };
-    for (double tolerance : {std::log(1.12), std::log(1.3)}) {
-        long best_area = 0;
-        double best_error = 0;
-        for (int fx = 1; fx <= 8; ++fx) {
-            for (int fy = 1; fy <= 8; ++fy) {
-                const long w = static_cast<long>(fx) * width, h = static_cast<long>(fy) * height;
-                if (w > area_width || h > area_height) continue;
-                const double e = error(fx, fy);
-                if (e > tolerance + 1e-9) continue;
-                if (w * h > best_area || (w * h == best_area && e < best_error)) {
-                    best_area = w * h;
-                    best_error = e;
-                    placement.factor_x = fx;
-                    placement.factor_y = fy;
-                }
-            }
-        }
-        if (best_area > 0) {
-            placement.width = placement.factor_x * width;
-            placement.height = placement.factor_y * height;
-            placement.x = (area_width - placement.width) / 2;
-            placement.y = (area_height - placement.height) / 2;
-            return placement;
-        }
-    }
-    // No whole factors fit: the largest rectangle of the wanted shape.
-    const double shape = wanted / pixel_aspect; // area pixels across per area pixel down
+    if (width <= 0 || height <= 0 || area_width <= 0 || area_height <= 0 || !(pixel_aspect > 0)) return placement;
+    const double shape = kScreenAspect / pixel_aspect; // area pixels across per area pixel down
     int w = area_width, h = static_cast<int>(std::lround(area_width / shape));
     if (h > area_height) {
         h = area_height;
-        w = std::max(1, static_cast<int>(std::lround(area_height * shape)));
+        w = static_cast<int>(std::lround(area_height * shape));
     }
-    placement.width = std::max(1, std::min(w, area_width));
-    placement.height = std::max(1, std::min(h, area_height));
+    placement.width = std::clamp(w, 1, area_width);
+    placement.height = std::clamp(h, 1, area_height);
     placement.x = (area_width - placement.width) / 2;
     placement.y = (area_height - placement.height) / 2;
+    placement.factor_x = std::max(1, placement.width / width);
+    placement.factor_y = std::max(1, placement.height / height);
     return placement;
 }
 
@@ -174,6 +154,31 @@ void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_wid
             if (cx >= 0 && cx < canvas_width) out[cx] = in[source_x[static_cast<std::size_t>(x)]];
         }
     }
+}
+
+void SharpScaler::Scale(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
+                        std::vector<uint32_t> *canvas) {
+    const int sharp_width = frame.width * std::max(1, placement.factor_x);
+    const int sharp_height = frame.height * std::max(1, placement.factor_y);
+    const bool inside = placement.x >= 0 && placement.y >= 0 && placement.x + placement.width <= canvas_width &&
+                        placement.y + placement.height <= canvas_height;
+    if (frame.width <= 0 || frame.height <= 0 || placement.width <= 0 || placement.height <= 0 || !inside ||
+        (sharp_width == placement.width && sharp_height == placement.height)) {
+        ScaleNearest(frame, placement, canvas_width, canvas_height, canvas);
+        return;
+    }
+    ScaleNearest(frame, {0, 0, sharp_width, sharp_height, placement.factor_x, placement.factor_y}, sharp_width,
+                 sharp_height, &sharp_);
+    canvas->assign(static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height), 0);
+    SurfaceHandle from(SDL_CreateRGBSurfaceWithFormatFrom(sharp_.data(), sharp_width, sharp_height, 32,
+                                                          sharp_width * 4, SDL_PIXELFORMAT_RGB888));
+    SurfaceHandle to(SDL_CreateRGBSurfaceWithFormatFrom(canvas->data(), canvas_width, canvas_height, 32,
+                                                        canvas_width * 4, SDL_PIXELFORMAT_RGB888));
+    SDL_Rect area{placement.x, placement.y, placement.width, placement.height};
+    // Should SDL fail (no memory for its surfaces), the picture is still
+    // shown, crisp and unsmoothed.
+    if (!from || !to || SDL_SoftStretchLinear(from.get(), nullptr, to.get(), &area) != 0)
+        ScaleNearest(frame, placement, canvas_width, canvas_height, canvas);
 }
 
 } // namespace pc

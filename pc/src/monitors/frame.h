@@ -1,6 +1,6 @@
 // What a monitor shows: the shared display turned into a picture of RGB
 // pixels, and where that picture goes in a window or on a terminal so that
-// the mode keeps its aspect ratio.
+// every mode has the shape of a 4:3 screen.
 #pragma once
 
 #include <chrono>
@@ -53,19 +53,19 @@ void RenderText(const DisplayMemory &display, bool monochrome, Phosphor phosphor
 bool TextBlinks(const DisplayMemory &display);
 
 // Where a picture of `width` x `height` goes in an area: the rectangle, and
-// the whole factors used (0 when no pair of whole factors fits and the
-// picture is scaled by a fraction, still keeping its aspect ratio).
+// the whole factors of its sharp first step (the largest that fit inside
+// the rectangle, at least 1 each).
 struct Placement {
     int x = 0, y = 0, width = 0, height = 0;
     int factor_x = 0, factor_y = 0;
 };
 
-// Graphics modes fill a 4:3 screen (720 x 348 and 640 x 350 too); text and
-// modes of 4:3 size have square pixels. Chooses the largest pair of whole
-// factors (1..8 each) that fits the area and keeps the aspect ratio within
-// 12 %, else within 30 % (Hercules doubled: 720 x 696), else a fractional
-// size of exactly the aspect ratio; the result is centred. `pixel_aspect` is the width / height of one
-// of the area's pixels (1 for a window; a terminal's symbol cells differ).
+// Every graphics mode and the text screen fill a 4:3 screen, as on a real
+// monitor, whatever their pixel count (720 x 348, 640 x 350, 320 x 200,
+// 640 x 400 and the 640 x 400 text picture alike): the largest rectangle of
+// that shape in the area, centred. `pixel_aspect` is the width / height of
+// one of the area's pixels (1 for a window; a terminal's symbol cells
+// differ). `text` is taken like any mode.
 Placement PlacePicture(int width, int height, bool text, int area_width, int area_height,
                        double pixel_aspect = 1.0);
 
@@ -74,6 +74,21 @@ Placement PlacePicture(int width, int height, bool text, int area_width, int are
 // black.
 void ScaleNearest(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
                   std::vector<uint32_t> *canvas);
+
+// Scales as emulators show old screens on new ones ("sharp bilinear"):
+// first by the placement's whole factors with nearest neighbour, so each
+// pixel stays a crisp block, then smoothly (bilinear, by SDL) to the exact
+// size of the placement, which leaves a blend less than two pixels wide at
+// the edges of the blocks; the rest of the canvas is black. Where the whole
+// factors already give the size, the picture is the crisp copy.
+class SharpScaler {
+public:
+    void Scale(const Frame &frame, const Placement &placement, int canvas_width, int canvas_height,
+               std::vector<uint32_t> *canvas);
+
+private:
+    std::vector<uint32_t> sharp_; // the picture after the whole factors
+};
 
 } // namespace pc
 

@@ -1,9 +1,11 @@
-// The window monitor: the screen in an SDL window, scaled by whole factors
-// with the mode's aspect ratio; the window's keys; the speaker through SDL
-// audio.
+// The window monitor: the screen in an SDL window in the shape of a 4:3
+// screen, sharp pixels smoothed to size; the window's keys; the speaker
+// through SDL audio.
 #include <SDL2/SDL.h>
+#include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -49,6 +51,15 @@ struct VideoSubsystem {
     }
 };
 
+// The window's size, kept whatever the mode: the largest 4:3 size that
+// fits nine tenths of the desktop (1440 x 1080 on 1920 x 1200).
+SDL_Rect WindowSize() {
+    SDL_Rect desktop{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    const int unit = std::max(1, std::min(desktop.w * 9 / 10 / 4, desktop.h * 9 / 10 / 3));
+    return {0, 0, 4 * unit, 3 * unit};
+}
+
 class WindowMonitor final : public Monitor {
 public:
     explicit WindowMonitor(const Config &config) : config_(config), phosphor_(config.phosphor) {}
@@ -72,8 +83,8 @@ public:
 
 private:
     void Pump();
+    void Act(const WindowKey &key, bool repeat);
     void Draw();
-    void FitWindow();
     void Push(uint16_t event) {
         if (keys_.size() < kKeyBuffer) keys_.push_back(event);
     }
@@ -92,18 +103,20 @@ private:
     Frame frame_;
     RefreshPacer pacer_{kBusyInterval};
     bool blink_off_ = false;
+    SharpScaler scaler_;
     std::vector<uint32_t> canvas_; // the window's pixels
     int64_t pumped_ms_ = 0;
     const DisplayMemory *display_ = nullptr; // the display last presented
+    WindowKeyboard keyboard_;
     std::deque<uint16_t> keys_;
     SpeakerSound sound_;
 };
 
 bool WindowMonitor::Start(std::string *why) {
-    // The program's signals stay the program's; the picture stays crisp.
+    // The program's signals stay the program's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's own pixels, drawn here by nearest neighbour: no 3D
-    // renderer to start, and a screen-sized picture is one copy.
+    // The window's own pixels, scaled here (SharpScaler): no 3D renderer to
+    // start, and a screen-sized picture is one copy.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const char *chosen = std::getenv("SDL_VIDEODRIVER");
@@ -127,7 +140,8 @@ bool WindowMonitor::Start(std::string *why) {
     const char *title = program_invocation_short_name && *program_invocation_short_name
                             ? program_invocation_short_name
                             : "pixkit";
-    window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400,
+    const SDL_Rect size = WindowSize();
+    window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (!window_) {
         *why = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -136,20 +150,6 @@ bool WindowMonitor::Start(std::string *why) {
     x_watch_.Watch(window_.get());
     SDL_StartTextInput();
     return true;
-}
-
-// The window's size for the picture now shown: the largest whole factors
-// that fit nine tenths of the desktop.
-void WindowMonitor::FitWindow() {
-    if (fullscreen_) return;
-    SDL_Rect desktop{0, 0, 1024, 768};
-    int index = SDL_GetWindowDisplayIndex(window_.get());
-    if (index < 0 || SDL_GetDisplayUsableBounds(index, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-    Placement place = PlacePicture(frame_.width, frame_.height, frame_.text, desktop.w * 9 / 10, desktop.h * 9 / 10);
-    if (place.width <= 0) return;
-    SDL_SetWindowSize(window_.get(), place.width, place.height);
-    SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(index < 0 ? 0 : index),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(index < 0 ? 0 : index));
 }
 
 void WindowMonitor::Present(const DisplayMemory &display) {
@@ -164,13 +164,10 @@ void WindowMonitor::Present(const DisplayMemory &display) {
     }
     recolour_ = false;
     blink_off_ = blink_off;
-    const int width = frame_.width, height = frame_.height;
-    const bool text = frame_.text;
     const bool monochrome = IsMonochrome(display.state, config_.adapter.driver);
     if (!graphics || !RenderGraphics(display, monochrome, phosphor_, &frame_))
         RenderText(display, monochrome, phosphor_, blink_off, &frame_);
     pacer_.Drawn();
-    if (frame_.width != width || frame_.height != height || frame_.text != text) FitWindow();
     if (!shown_) {
         SDL_ShowWindow(window_.get());
         SDL_RaiseWindow(window_.get());
@@ -185,7 +182,7 @@ void WindowMonitor::Draw() {
     SDL_Surface *surface = SDL_GetWindowSurface(window_.get());
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     Placement place = PlacePicture(frame_.width, frame_.height, frame_.text, surface->w, surface->h);
-    ScaleNearest(frame_, place, surface->w, surface->h, &canvas_);
+    scaler_.Scale(frame_, place, surface->w, surface->h, &canvas_);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, canvas_.data(),
                       surface->w * static_cast<int>(sizeof(uint32_t)), surface->format->format, surface->pixels,
@@ -199,6 +196,7 @@ void WindowMonitor::Pump() {
     if (x_watch_.WindowLost()) closed_ = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type != SDL_TEXTINPUT) Act(keyboard_.Settle(), false);
         switch (event.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT:
@@ -207,35 +205,12 @@ void WindowMonitor::Pump() {
                      event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 stale_ = true;
             break;
-        case SDL_KEYDOWN: {
-            WindowKey key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-            switch (key.action) {
-            case WindowKey::Action::Key: Push(key.event); break;
-            case WindowKey::Action::ToggleFullscreen:
-                if (event.key.repeat) break;
-                fullscreen_ = !fullscreen_;
-                SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                if (!fullscreen_) FitWindow();
-                stale_ = true;
-                break;
-            case WindowKey::Action::CyclePhosphor:
-                if (event.key.repeat) break;
-                phosphor_ = phosphor_ == Phosphor::White   ? Phosphor::Green
-                            : phosphor_ == Phosphor::Green ? Phosphor::Amber
-                                                           : Phosphor::White;
-                recolour_ = true;
-                break;
-            case WindowKey::Action::None: break;
-            }
-            break;
-        }
-        case SDL_TEXTINPUT:
-            if (SDL_GetModState() & KMOD_CTRL) break; // Ctrl+key came as a key press
-            if (auto key = TranslateText(event.text.text)) Push(*key);
-            break;
+        case SDL_KEYDOWN: Act(keyboard_.Press(event.key.keysym.sym, event.key.keysym.mod), event.key.repeat); break;
+        case SDL_TEXTINPUT: Act(keyboard_.Text(event.text.text, SDL_GetModState() & KMOD_CTRL), false); break;
         default: break;
         }
     }
+    Act(keyboard_.Settle(), false);
     if (closed_ && shown_) {
         // Closing the window is leaving the program: from now on every key is Escape.
         SDL_HideWindow(window_.get());
@@ -245,6 +220,33 @@ void WindowMonitor::Pump() {
         Present(*display_);
     } else if (stale_ && shown_) {
         Draw();
+    }
+}
+
+void WindowMonitor::Act(const WindowKey &key, bool repeat) {
+    switch (key.action) {
+    case WindowKey::Action::Key: Push(key.event); break;
+    case WindowKey::Action::Interrupt:
+        // As the terminal's Ctrl+C: the program's own SIGINT, which ends it
+        // (giving everything back) unless it was started ignoring SIGINT.
+        raise(SIGINT);
+        break;
+    case WindowKey::Action::ToggleFullscreen:
+        if (repeat) break;
+        fullscreen_ = !fullscreen_;
+        // Back from full screen, SDL gives the window its size again.
+        SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        stale_ = true;
+        break;
+    case WindowKey::Action::CyclePhosphor:
+        if (repeat) break;
+        phosphor_ = phosphor_ == Phosphor::White   ? Phosphor::Green
+                    : phosphor_ == Phosphor::Green ? Phosphor::Amber
+                                                   : Phosphor::White;
+        recolour_ = true;
+        break;
+    case WindowKey::Action::Keypad: // settled by the keyboard
+    case WindowKey::Action::None: break;
     }
 }
 
