@@ -59,20 +59,10 @@ TerminalColours ColoursFromEnvironment() {
 }
 
 Placement PictureCells(int columns, int rows, double cell_aspect) {
-    Placement p;
-    if (columns <= 0 || rows <= 0 || !(cell_aspect > 0)) return p;
-    // width * cell_aspect / height = 4 / 3
-    p.height = rows;
-    p.width = static_cast<int>(std::lround(rows * 4.0 / 3.0 / cell_aspect));
-    if (p.width > columns) {
-        p.width = columns;
-        p.height = static_cast<int>(std::lround(columns * cell_aspect * 3.0 / 4.0));
-    }
-    p.width = std::max(1, std::min(p.width, columns));
-    p.height = std::max(1, std::min(p.height, rows));
-    p.x = (columns - p.width) / 2;
-    p.y = (rows - p.height) / 2;
-    return p;
+    // The screen's own shape does not matter: every mode fills a 4:3 screen.
+    Placement cells = PlacePicture(1, 1, false, columns, rows, cell_aspect);
+    cells.factor_x = cells.factor_y = 0;
+    return cells;
 }
 
 TerminalPicture::TerminalPicture(TerminalPixels pixels, TerminalColours colours, SymbolSettings settings)
