@@ -4,8 +4,10 @@
 //   decode_bench [benchmark options]     files from $PIXKIT_BENCH_INPUTS
 //
 // Each file decode_*.gif of the folder gives two benchmarks,
-// <name>/pixkit and <name>/stb. The files are read into memory first; the
-// pixkit decoder reads them through an in-memory file.
+// <name>/pixkit and <name>/stb; each decodes every image of the file. The
+// files are read into memory first; the pixkit decoder reads them through
+// an in-memory file. The counter pixels is the number of pixels of all the
+// file's images, the figure every decoder's time is divided into.
 #include <pixkit/gif.h>
 
 #include <benchmark/benchmark.h>
@@ -31,7 +33,7 @@ struct Input {
     std::string name;
     std::vector<unsigned char> bytes;
     int memfd = -1;
-    long pixels = 0; // of the first image
+    long pixels = 0; // of all its images
 };
 
 // Decodes every image of the stream into a screen buffer, row by row,
@@ -70,21 +72,35 @@ long DecodeWithPixkit(int memfd, std::vector<unsigned char> &screen) {
     return pixels;
 }
 
+void Count(benchmark::State &state, const Input *input) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input->pixels);
+    state.counters["pixels"] = static_cast<double>(input->pixels);
+}
+
 void BM_Pixkit(benchmark::State &state, const Input *input) {
     std::vector<unsigned char> screen;
     for (auto _ : state) benchmark::DoNotOptimize(DecodeWithPixkit(input->memfd, screen));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input->pixels);
+    Count(state, input);
 }
 
+// stb_image decodes all frames of a GIF (each composed onto the screen, as
+// RGBA) only through its animation call; a file of one image costs the same
+// either way.
 void BM_Stb(benchmark::State &state, const Input *input) {
     for (auto _ : state) {
-        int width = 0, height = 0, channels = 0;
-        unsigned char *pixels = stbi_load_from_memory(input->bytes.data(), static_cast<int>(input->bytes.size()),
-                                                      &width, &height, &channels, 0);
+        int width = 0, height = 0, frames = 0, channels = 0;
+        int *delays = nullptr;
+        unsigned char *pixels = stbi_load_gif_from_memory(input->bytes.data(), static_cast<int>(input->bytes.size()),
+                                                          &delays, &width, &height, &frames, &channels, 0);
+        if (pixels == nullptr) {
+            state.SkipWithError(stbi_failure_reason());
+            break;
+        }
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
+        stbi_image_free(delays);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input->pixels);
+    Count(state, input);
 }
 
 std::vector<Input> LoadInputs(const fs::path &folder) {

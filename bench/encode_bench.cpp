@@ -8,7 +8,8 @@
 // its first image, decoded beforehand, written whole (open, screen and image
 // descriptors, every row, close) to an in-memory file; rows go out in the
 // file's own order, so an interlaced picture is written interlaced. The
-// counter output_bytes is the size of the GIF written.
+// counter output_bytes is the size of the GIF written, pixels the size of
+// the image.
 #include <pixkit/gif.h>
 
 #include <benchmark/benchmark.h>
@@ -97,6 +98,7 @@ void BM_Pixkit(benchmark::State &state, const Picture *picture) {
     close(memfd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * picture->width * picture->height);
     state.counters["output_bytes"] = static_cast<double>(size);
+    state.counters["pixels"] = static_cast<double>(picture->width) * picture->height;
 }
 
 std::vector<Picture> LoadPictures(const fs::path &folder) {

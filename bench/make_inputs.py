@@ -9,6 +9,9 @@ decode_1mp_256c.gif       256-colour photo-like pictures of 1, 2 and 4
 decode_2mp_256c.gif         megapixels, dithered as photographs are
 decode_4mp_256c.gif
 decode_640x480_256c_interlaced.gif
+decode_640x480_16c_dither.gif   a photograph dithered to sixteen colours
+decode_small_*.gif        small web pictures: an icon, a button, a thumbnail
+decode_anim_*.gif         small animations of a few frames
 
 The pictures are built from seeded noise blown up into smooth shapes, with
 finer detail and grain on top, then reduced to their palettes by Pillow.
@@ -88,6 +91,31 @@ def save(picture, path, interlace=False):
     picture.save(path, "GIF", optimize=False, interlace=interlace)
 
 
+def animation(width, height, frames, colours, seed):
+    """A ball moving over a drawing: frames that differ in a small area,
+    as the animations of web pages do."""
+    background = drawing(width, height, seed)
+    images = []
+    for i in range(frames):
+        frame = background.copy()
+        x = (i * width) // frames
+        ImageDraw.Draw(frame).ellipse((x, height // 3, x + width // 4, height // 3 + width // 4), fill=(250, 40, 40))
+        images.append(frame.quantize(colours, dither=Image.Dither.NONE))
+    return images
+
+
+def small_files(out):
+    write_gif(with_colours(drawing(16, 16, 30).quantize(16), 16), os.path.join(out, "decode_small_16x16_16c.gif"))
+    save(with_colours(drawing(120, 40, 31).quantize(64), 64), os.path.join(out, "decode_small_120x40_64c.gif"))
+    save(with_colours(photo_like(96, 64, 32).quantize(256), 256), os.path.join(out, "decode_small_96x64_256c.gif"))
+    frames = animation(64, 48, 8, 32, 33)
+    frames[0].save(os.path.join(out, "decode_anim_64x48_8f.gif"), "GIF", save_all=True, append_images=frames[1:],
+                   optimize=False, duration=80, loop=0)
+    frames = animation(200, 150, 12, 256, 34)
+    frames[0].save(os.path.join(out, "decode_anim_200x150_12f.gif"), "GIF", save_all=True,
+                   append_images=frames[1:], optimize=False, duration=80, loop=0)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -101,6 +129,11 @@ def main():
         save(with_colours(photo_like(w, h, 10 + w).quantize(256), 256), os.path.join(out, f"decode_{name}_256c.gif"))
     save(with_colours(photo_like(640, 480, 20).quantize(256), 256), os.path.join(out, "decode_640x480_256c_interlaced.gif"),
          interlace=True)
+    # Sixteen colours dithered over a photograph: strings end often, the
+    # hardest case for a small code size.
+    dither = photo_like(640, 480, 21).quantize(16, dither=Image.Dither.FLOYDSTEINBERG)
+    write_gif(with_colours(dither, 16), os.path.join(out, "decode_640x480_16c_dither.gif"))
+    small_files(out)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 runs=${1:-7}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXKIT_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXKIT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target multivue pixkit-testpictures >/dev/null
 work=$(mktemp -d)
 xvfb_pid=""

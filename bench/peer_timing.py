@@ -1,5 +1,6 @@
-"""The timing loop the peer benchmarks share: best pixels per second over
-five rounds of repeated work, each round lasting a fifth of the time given."""
+"""The timing loop the peer benchmarks share: the best rate (units of work
+per second, `pixels` units each time the work is done) over five rounds of
+repeated work, each round lasting a fifth of the time given."""
 import time
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Times Pillow's GIF decoder (Image.open(f).load(), colour indices out) on
-the benchmark files, and prints one JSON object: file stem -> pixels/second.
+"""Times Pillow's GIF decoder (Image.open(f), then load() of every frame) on
+the benchmark files, and prints one JSON object: file stem -> files/second.
 
   pillow_decode.py FOLDER [PREFIX] [SECONDS]
 
@@ -13,17 +13,17 @@ import os
 import sys
 from peer_timing import best_rate
 
-from PIL import Image
+from PIL import Image, ImageSequence
 
 
 def decode(data):
     with Image.open(io.BytesIO(data)) as image:
-        image.load()
-        return image.size[0] * image.size[1]
+        for frame in ImageSequence.Iterator(image):
+            frame.load()
 
 
 def rate(data, seconds):
-    return best_rate(lambda: decode(data), decode(data), seconds)
+    return best_rate(lambda: decode(data), 1, seconds)
 
 
 def main():

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Times Pillow's GIF encoder on the pixels of the benchmark files and
-prints one JSON object: file stem -> pixels/second.
+prints one JSON object: file stem -> files/second.
 
   pillow_encode.py FOLDER SIZES_JSON [PREFIX] [SECONDS]
 
 Each file's first image is read with Pillow beforehand into a fresh "P"
-image (its colour indices and palette, nothing else). The timed part is the
+image (its colour indices, within the image's own rectangle, and its
+palette; nothing else), the pixels that encode_bench writes. The timed part is the
 save alone, into memory: no quantisation, no palette optimisation, interlaced
 only when the file was. SIZES_JSON receives file stem -> bytes written.
 Each file is saved repeatedly for about SECONDS (default 1); the figure is
@@ -22,10 +23,13 @@ from PIL import Image
 
 def indexed_copy(path):
     with Image.open(path) as source:
+        box = source.tile[0][1]  # the first image's rectangle on the screen
         interlaced = bool(source.tile[0][3][1])  # the GIF decoder's (bits, interlace, ...)
         source.load()
-        picture = Image.frombytes("P", source.size, source.tobytes())
-        picture.putpalette(source.getpalette())
+        image = source.crop(box)
+        picture = Image.frombytes("P", image.size, image.tobytes())
+        # A grey picture (mode "L") has its indices as grey levels.
+        picture.putpalette(source.getpalette() or [level for level in range(256) for _ in range(3)])
     return picture, interlaced
 
 
@@ -36,8 +40,7 @@ def save(picture, interlaced):
 
 
 def rate(picture, interlaced, seconds):
-    pixels = picture.size[0] * picture.size[1]
-    return best_rate(lambda: save(picture, interlaced), pixels, seconds)
+    return best_rate(lambda: save(picture, interlaced), 1, seconds)
 
 
 def main():
