@@ -1,11 +1,11 @@
-// The encoder's private state behind GifFileInfo::Private, and the
-// constants of its LZW coder. Internal to the library and its tests.
+// The encoder's private state behind GifFileInfo::Private, and the pixel
+// masks. Internal to the library and its tests.
 #pragma once
 
 #include <pixkit/gif.h>
 
 #include "alloc.h"
-#include "gif_hash.h"
+#include "lzw_encode.h"
 
 #include <array>
 #include <cstdint>
@@ -18,12 +18,6 @@ enum : uint16_t {
     ENC_STATE_WRITING = 1,     // opened for writing
     ENC_STATE_SCREEN_SET = 2,  // the screen descriptor has been written
     ENC_STATE_IMAGE_SET = 4,   // an image descriptor has been written
-};
-
-enum : int16_t {
-    CODE_FLUSH = 4096,     // pseudo-code: write out every pending bit and byte
-    CODE_NONE = 4097,      // CurrentCode at the start of an image
-    CODE_TABLE_FULL = 4095 // NextCode at which a clear code replaces a new string
 };
 
 // PixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
@@ -45,38 +39,23 @@ struct GifColorMapRelease {
 using GifColorMapCopy = std::unique_ptr<GifColorEntry[], GifColorMapRelease>;
 
 struct GifEncoderState {
+    // Nothing is zeroed at allocation: the fields have their initial values
+    // below, the tables and buffers are set up where they are first used.
+    GifEncoderState() noexcept {}
     // The stream goes first: it flushes into StreamBuffer when it closes.
     ~GifEncoderState() { Stream.reset(); }
 
     uint16_t StateFlags = 0;     // ENC_STATE_* bits; none is ever cleared
     int16_t Handle = -1;         // the file handle the stream writes to
-    int16_t MinCodeSize = 0;     // LZW minimum code size of the current image
-    int16_t ClearCodeValue = 0;  // 2^MinCodeSize
-    int16_t EndCodeValue = 0;    // ClearCodeValue + 1
-    int16_t NextCode = 0;        // code of the next new string
-    int16_t CodeWidth = 0;       // width in bits of the next code written
-    int16_t WidthLimit = 0;      // 2^CodeWidth
-    int16_t CurrentCode = 0;     // code of the string matched so far, or CODE_NONE
-    int16_t BitCount = 0;        // valid bits in BitBuffer
-    uint32_t BitBuffer = 0;      // code bits not yet stored, oldest lowest
+    // The LZW code stream of the current image (MinCodeSize, NextCode,
+    // CodeWidth, CurrentCode, BitBuffer, BlockBuffer, CodeTable, ...).
+    pixkit::lzw::EncodeState Lzw;
     // Pixels of the current image not yet given: width * height at its
     // descriptor (up to 65535 * 65535, hence 64 bits), lowered by each pixel
     // call. Negative once a call offered more pixels than were left: the call
     // was refused and the next image descriptor fails (ENC_ERR_IMAGE_ACTIVE).
     int64_t PixelsLeft = 0;
     std::unique_ptr<std::FILE, GifStreamCloser> Stream; // attached to Handle
-    // Byte 0: number of data bytes collected (0..255); bytes 1..255: the data
-    // of the sub-block being filled.
-    unsigned char BlockBuffer[256] = {};
-    pixkit::detail::Owned<GifHashTable> CodeTable; // strings of the current image
-    // The pixel loop's cache in front of CodeTable: for each code, a string
-    // that extends it by one pixel, as last looked up or entered (the pixel
-    // in bits 31..16, the string's code in bits 15..0; all ones for none).
-    // Every string in it is also in CodeTable. Used only by the loop form
-    // for pictures whose strings mostly go on.
-    uint32_t LastChild[4096];
-    bool LastChildStale = true; // a new generation of codes began since it was filled
-    uint8_t PixelLoop = 0;      // the form of the pixel loop the next call uses (gif_encode.cpp)
 
     // Owners of the map copies that GifFileInfo's ScreenColorMap and
     // ImageColorMap point at.

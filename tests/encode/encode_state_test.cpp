@@ -351,7 +351,7 @@ TEST(EncodeOrder, LocalMapCopyStaysForLaterImages) {
     const GifColorEntry *copy = gif->ImageColorMap;
     ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 1, 1, 0, 5, nullptr), 1);
     EXPECT_EQ(gif->ImageColorMap, copy);
-    EXPECT_EQ(StateOf(gif).MinCodeSize, 5) << "from the second image's own bits per pixel";
+    EXPECT_EQ(StateOf(gif).Lzw.MinCodeSize, 5) << "from the second image's own bits per pixel";
     ASSERT_EQ(EGifPutPixel(gif, 31), 1);
     EXPECT_EQ(EGifCloseFile(gif), 1);
 }
@@ -403,11 +403,11 @@ TEST(EncodeFullDevice, PixelsFailWithDiskFull) {
     int failed_at = -1;
     for (int y = 0; y < 1000 && failed_at < 0; ++y) {
         for (unsigned char &p : row) p = static_cast<unsigned char>(rng());
-        const int16_t before = StateOf(gif).CurrentCode;
+        const int16_t before = StateOf(gif).Lzw.CurrentCode;
         if (EGifPutLine(gif, row.data(), 0) == 0) {
             failed_at = y;
             EXPECT_EQ(_GifError, ENC_ERR_DISK_FULL);
-            EXPECT_EQ(StateOf(gif).CurrentCode, before);
+            EXPECT_EQ(StateOf(gif).Lzw.CurrentCode, before);
         }
     }
     EXPECT_GT(failed_at, 0) << "a failure once the stream's buffer is written out";

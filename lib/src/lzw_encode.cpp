@@ -1,0 +1,257 @@
+// The LZW code stream: the code packer, the two string dictionaries and the
+// one pixel loop that both use. docs/lzw.md explains the choices.
+#include "lzw_encode.h"
+
+#include <cstring>
+
+namespace pixkit::lzw {
+namespace {
+
+using format::kSubBlockMax;
+
+// ------------------------------------------------------------- code packer
+
+// Stores `bytes` bytes of `bits`, lowest first, into the sub-block being
+// filled, which holds `length` bytes; a full sub-block is written when the
+// next byte arrives. Returns the new length, or -1 when a sub-block could
+// not be written (the byte that was to follow it is dropped).
+[[gnu::noinline]] int StoreAcrossBlocks(unsigned char *block, uint32_t length, uint64_t bits, uint32_t bytes,
+                                        SubBlockSink &sink) {
+    for (; bytes > 0; --bytes, bits >>= 8) {
+        if (length == kSubBlockMax) {
+            block[0] = kSubBlockMax;
+            if (!sink.WriteSubBlock(block, 1 + kSubBlockMax)) return -1;
+            length = 0;
+        }
+        block[++length] = static_cast<unsigned char>(bits);
+    }
+    return static_cast<int>(length);
+}
+
+// Packs codes into the sub-block buffer: the state's bit buffer, width and
+// block length held as locals for the length of one call, so that they
+// stay in registers; Save() puts them back.
+struct CodePacker {
+    CodePacker(EncodeState &state, SubBlockSink *sink)
+        : bits(state.BitBuffer), count(static_cast<uint32_t>(state.BitCount)),
+          width(static_cast<uint32_t>(state.CodeWidth)), limit(static_cast<uint32_t>(state.WidthLimit)),
+          length(state.BlockBuffer[0]), block(state.BlockBuffer), sink(sink) {}
+
+    void Save(EncodeState &state) const {
+        state.BitBuffer = static_cast<uint32_t>(bits);
+        state.BitCount = static_cast<int16_t>(count);
+        state.CodeWidth = static_cast<int16_t>(width);
+        state.WidthLimit = static_cast<int16_t>(limit);
+        state.BlockBuffer[0] = static_cast<unsigned char>(length);
+    }
+
+    // Packs a code at the current width; then, when next_code has reached
+    // 2^width, the codes after it are one bit wider. At most 7 + 12 bits
+    // are pending, so a code completes at most two bytes.
+    bool Put(uint32_t code, uint32_t next_code) {
+        bits |= uint64_t{code} << count;
+        count += width;
+        const uint32_t whole = count >> 3;
+        if (length + 2 <= kSubBlockMax) [[likely]] {
+            block[length + 1] = static_cast<unsigned char>(bits);
+            block[length + 2] = static_cast<unsigned char>(bits >> 8);
+            length += whole;
+        } else {
+            const int stored = StoreAcrossBlocks(block, length, bits, whole, *sink);
+            if (stored < 0) return false;
+            length = static_cast<uint32_t>(stored);
+        }
+        bits >>= 8 * whole;
+        count &= 7;
+        if (next_code >= limit && code <= kTableFull) {
+            ++width;
+            limit <<= 1;
+        }
+        return true;
+    }
+
+    // The last partial byte whole (its unused high bits 0), the sub-block
+    // being filled, and the zero-length sub-block that ends the data.
+    bool Flush() {
+        const int stored = StoreAcrossBlocks(block, length, bits, count > 0 ? 1 : 0, *sink);
+        if (stored < 0) return false;
+        length = static_cast<uint32_t>(stored);
+        bits = 0;
+        count = 0;
+        block[0] = static_cast<unsigned char>(length);
+        if (length > 0 && !sink->WriteSubBlock(block, length + 1)) return false;
+        length = 0;
+        block[0] = 0;
+        return sink->WriteSubBlock(block, 1);
+    }
+
+    uint64_t bits;   // pending code bits, oldest lowest
+    uint32_t count;  // pending bits (0..7 between codes)
+    uint32_t width;  // CodeWidth
+    uint32_t limit;  // WidthLimit
+    uint32_t length; // data bytes in the sub-block being filled
+    unsigned char *block;
+    SubBlockSink *sink; // none only where nothing can reach it (an empty block)
+};
+
+// ------------------------------------------------------------ dictionaries
+
+// Small code sizes: the string `code` extended by `pixel` is one entry of
+// a table of 2^Bits entries per code. A lookup is one load.
+template <int Bits> class ChildTable {
+public:
+    explicit ChildTable(EncodeState &state) : children_(state.Children) {}
+
+    uint16_t *Find(uint32_t code, uint32_t pixel) const { return children_ + ((code << Bits) | pixel); }
+    static bool Found(const uint16_t *entry) { return *entry != 0; }
+    static uint32_t CodeOf(const uint16_t *entry) { return *entry; }
+
+    // Gives the string at entry the code, whose own row starts empty.
+    void Enter(uint16_t *entry, uint32_t code) const {
+        *entry = static_cast<uint16_t>(code);
+        std::memset(children_ + (code << Bits), 0, sizeof(uint16_t) << Bits);
+    }
+
+    // A new generation: only the single pixels are strings.
+    void Clear() const { std::memset(children_, 0, sizeof(uint16_t) << (2 * Bits)); }
+
+private:
+    uint16_t *children_;
+};
+
+// Larger code sizes: the hash table of gif_hash.h, probed once per pixel
+// (a failed lookup ends at the empty slot where the string is entered).
+class HashStrings {
+public:
+    struct Place {
+        uint32_t key;
+        uint32_t slot;
+        uint32_t held; // the slot's value
+    };
+
+    explicit HashStrings(EncodeState &state)
+        : state_(state), table_(state.CodeTable.get()), slots_(table_->Slots) {}
+
+    Place Find(uint32_t code, uint32_t pixel) const {
+        const uint32_t key = (code << 8) | pixel;
+        const uint32_t slot = _ProbeHashTable(table_, key);
+        return {key, slot, slots_[slot]};
+    }
+    static bool Found(const Place &place) { return (place.held >> GifHashTable::kKeyShift) == place.key; }
+    static uint32_t CodeOf(const Place &place) { return place.held & GifHashTable::kCodeMask; }
+
+    void Enter(const Place &place, uint32_t code) const {
+        slots_[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
+        state_.UsedSlots[state_.UsedSlotCount++] = static_cast<uint16_t>(place.slot);
+    }
+
+    // Empties the slots entered since the last clear, or the whole table
+    // when that is most of it.
+    void Clear() const {
+        if (state_.UsedSlotCount > GifHashTable::kSlots / 4) {
+            _ClearHashTable(table_);
+        } else {
+            for (uint32_t i = 0; i < state_.UsedSlotCount; ++i) slots_[state_.UsedSlots[i]] = ~uint32_t{0};
+        }
+        state_.UsedSlotCount = 0;
+    }
+
+private:
+    EncodeState &state_;
+    GifHashTable *table_;
+    uint32_t *slots_;
+};
+
+// Calls fn with the dictionary for the state's code size.
+template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
+    switch (state.MinCodeSize) {
+    case 2: return fn(ChildTable<2>(state));
+    case 3: return fn(ChildTable<3>(state));
+    case 4: return fn(ChildTable<4>(state));
+    default: return fn(HashStrings(state));
+    }
+}
+static_assert(kChildTableMaxCodeSize == 4, "WithStrings lists the child tables' code sizes");
+
+// A new generation of codes: NextCode, the width and the strings as after a
+// clear code.
+template <class Strings> void ResetCodes(EncodeState &state, CodePacker &out, const Strings &strings) {
+    state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
+    out.width = static_cast<uint32_t>(state.MinCodeSize) + 1;
+    out.limit = 1u << out.width;
+    strings.Clear();
+}
+
+// ------------------------------------------------------------- pixel loop
+
+// The one pixel loop: extends the current string by each pixel while the
+// dictionary knows the longer string; otherwise writes the current code,
+// enters the longer string with the next code (or, once NextCode reached
+// 4095, writes a clear code and starts a new generation instead) and goes
+// on from the pixel alone. A failed write ends the loop with CurrentCode
+// as it was.
+template <class Strings>
+bool CodePixels(EncodeState &state, const Strings &strings, const unsigned char *next, const unsigned char *end,
+                SubBlockSink &sink) {
+    CodePacker out(state, &sink);
+    const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
+    uint32_t current = static_cast<uint32_t>(state.CurrentCode);
+    uint32_t next_code = static_cast<uint32_t>(state.NextCode);
+    if (current == static_cast<uint32_t>(kNoString)) current = *next++;
+    bool ok = true;
+    for (; next != end; ++next) {
+        const uint32_t pixel = *next;
+        const auto place = strings.Find(current, pixel);
+        if (strings.Found(place)) {
+            current = strings.CodeOf(place);
+            continue;
+        }
+        if (!(ok = out.Put(current, next_code))) break;
+        if (next_code >= kTableFull) {
+            if (!(ok = out.Put(clear_code, next_code))) break;
+            ResetCodes(state, out, strings);
+            next_code = static_cast<uint32_t>(state.NextCode);
+        } else {
+            strings.Enter(place, next_code++);
+        }
+        current = pixel;
+    }
+    out.Save(state);
+    state.NextCode = static_cast<int16_t>(next_code);
+    if (ok) state.CurrentCode = static_cast<int16_t>(current);
+    return ok;
+}
+
+} // namespace
+
+void StartImage(EncodeState &state, int code_size) {
+    state.MinCodeSize = static_cast<int16_t>(code_size);
+    state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
+    state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
+    state.CurrentCode = kNoString;
+    state.BitCount = 0;
+    state.BitBuffer = 0;
+    state.BlockBuffer[0] = 0;
+    CodePacker out(state, nullptr); // the clear code fits the empty block
+    WithStrings(state, [&](const auto &strings) { ResetCodes(state, out, strings); });
+    out.Put(static_cast<uint32_t>(state.ClearCodeValue), static_cast<uint32_t>(state.NextCode));
+    out.Save(state);
+}
+
+bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink) {
+    return WithStrings(state, [&](const auto &strings) {
+        return CodePixels(state, strings, pixels, pixels + count, sink);
+    });
+}
+
+bool FinishImage(EncodeState &state, SubBlockSink &sink) {
+    CodePacker out(state, &sink);
+    const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
+    bool ok = true;
+    if (state.CurrentCode != kNoString) ok = out.Put(static_cast<uint32_t>(state.CurrentCode), next_code);
+    ok = ok && out.Put(static_cast<uint32_t>(state.EndCodeValue), next_code) && out.Flush();
+    out.Save(state);
+    return ok;
+}
+
+} // namespace pixkit::lzw

@@ -1,0 +1,87 @@
+// The LZW code stream of one image, as the encoder writes it: pixels in,
+// variable-width codes out (from the minimum code size + 1 up to 12 bits),
+// packed least significant bit first into data sub-blocks of at most 255
+// bytes, which go to a SubBlockSink. Knows nothing of GIF records, files or
+// colour maps; gif_encode.cpp feeds it.
+//
+// The bytes are fully determined: the longest known string is extended one
+// pixel at a time, a new string gets the next code, a clear code replaces
+// the new string once NextCode has reached 4095, and a code is one bit
+// wider from the code written right after NextCode reached 2^width. How the
+// strings are looked up is this unit's own choice (docs/lzw.md): a direct
+// child table for code sizes up to 4, the hash table of gif_hash.h above.
+#pragma once
+
+#include "alloc.h"
+#include "gif_format.h"
+#include "gif_hash.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pixkit::lzw {
+
+inline constexpr int kMaxCodeSize = 8;          // pixels are bytes
+inline constexpr int kMinCodeSize = 2;          // the format's smallest code size
+inline constexpr int kMaxCodeWidth = 12;        // codes are at most 12 bits wide
+inline constexpr uint32_t kTableFull = 4095;    // NextCode at which a clear code replaces a new string
+inline constexpr int16_t kNoString = 4097;      // CurrentCode before the image's first pixel
+inline constexpr int kChildTableMaxCodeSize = 4; // code sizes looked up in the child table
+
+// Receives each finished sub-block: block[0] is its length n (0 for the
+// zero-length sub-block that ends the data), bytes 1..n its data. Returns
+// false when the sub-block could not be written.
+class SubBlockSink {
+public:
+    virtual bool WriteSubBlock(const unsigned char *block, std::size_t bytes) = 0;
+
+protected:
+    ~SubBlockSink() = default;
+};
+
+// What the code stream keeps between calls for one image. The fields are
+// the encoder's, by the names its state has always had.
+struct EncodeState {
+    EncodeState() {} // the tables are set up per image, not at allocation
+
+    int16_t MinCodeSize = 0;    // LZW minimum code size of the current image
+    int16_t ClearCodeValue = 0; // 2^MinCodeSize
+    int16_t EndCodeValue = 0;   // ClearCodeValue + 1
+    int16_t NextCode = 0;       // code of the next new string
+    int16_t CodeWidth = 0;      // width in bits of the next code written
+    int16_t WidthLimit = 0;     // 2^CodeWidth
+    int16_t CurrentCode = 0;    // code of the string matched so far, or kNoString
+    int16_t BitCount = 0;       // valid bits in BitBuffer (0..7 between calls)
+    uint32_t BitBuffer = 0;     // code bits not yet stored, oldest lowest
+    // Byte 0: number of data bytes collected (0..255); bytes 1..255: the
+    // data of the sub-block being filled.
+    unsigned char BlockBuffer[1 + format::kSubBlockMax] = {};
+
+    // The strings, for code sizes above kChildTableMaxCodeSize: key
+    // code * 256 + pixel. Allocated with the state, cleared per generation.
+    pixkit::detail::Owned<GifHashTable> CodeTable;
+    // Slots of CodeTable entered since it was last cleared, so that a
+    // generation of few strings (a small image) clears only those.
+    uint16_t UsedSlots[kTableFull + 1];
+    uint16_t UsedSlotCount = 0;
+    // The strings, for small code sizes: Children[code << MinCodeSize |
+    // pixel] is the code of the string `code` extended by `pixel`, 0 for
+    // none (no string has code 0: codes of strings start at 6). A code's row
+    // is emptied when the code is given out.
+    uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
+};
+
+// Starts an image of the given code size (2..8): resets the fields and the
+// strings and packs the first clear code (nothing reaches the sink yet).
+void StartImage(EncodeState &state, int code_size);
+
+// Codes count pixels (each below 2^MinCodeSize) into the image. Returns
+// false when a sub-block could not be written; CurrentCode then keeps its
+// value from before the call.
+bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink);
+
+// Ends the image: the current string's code (if a pixel was given), the
+// end code, the last bits, the last sub-block and the zero-length one.
+bool FinishImage(EncodeState &state, SubBlockSink &sink);
+
+} // namespace pixkit::lzw
