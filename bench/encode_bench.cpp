@@ -65,9 +65,10 @@ bool Load(const fs::path &file, Picture &picture) {
     return ok;
 }
 
-// Writes the picture to the in-memory file; returns the bytes written.
+// Writes the picture to the in-memory file; returns the bytes written. The
+// file is written over from its start each time, not truncated: its pages
+// stay, as a buffer in memory would (the peer writes into one).
 long Encode(const Picture &picture, int memfd, std::vector<unsigned char> &row) {
-    if (ftruncate(memfd, 0) != 0) return -1;
     lseek(memfd, 0, SEEK_SET);
     GifFileInfo *gif = EGifOpenFileHandle(static_cast<int16_t>(dup(memfd)));
     if (gif == nullptr) return -1;
@@ -81,7 +82,7 @@ long Encode(const Picture &picture, int memfd, std::vector<unsigned char> &row) 
         ok = EGifPutLine(gif, row.data(), picture.width) == 1;
     }
     if (!EGifCloseFile(gif) || !ok) return -1;
-    return static_cast<long>(lseek(memfd, 0, SEEK_END));
+    return static_cast<long>(lseek(memfd, 0, SEEK_CUR)); // the duplicate shared the offset
 }
 
 void BM_Pixkit(benchmark::State &state, const Picture *picture) {

@@ -173,7 +173,9 @@ GifFileInfo *OpenOnHandle(int handle) {
     if (!info) return give_up(ENC_ERR_NO_MEMORY);
     Owned<GifEncoderState> state(TryNew<GifEncoderState>());
     if (!state) return give_up(ENC_ERR_NO_MEMORY);
-    state->Lzw.CodeTable = _InitHashTable();
+    // Left as allocated: the first image that uses it clears it
+    // (EncodeState::kUnknownSlots).
+    if (void *table = TryAllocate(sizeof(GifHashTable))) state->Lzw.CodeTable.reset(::new (table) GifHashTable);
     if (!state->Lzw.CodeTable) return give_up(ENC_ERR_NO_MEMORY);
 
     // POSIX has no text mode to switch off: every handle is binary.

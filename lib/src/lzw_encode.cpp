@@ -70,6 +70,12 @@ struct CodePacker {
         return true;
     }
 
+    // Codes as wide as after a clear code.
+    void Restart(int16_t min_code_size) {
+        width = static_cast<uint32_t>(min_code_size) + 1;
+        limit = 1u << width;
+    }
+
     // The last partial byte whole (its unused high bits 0), the sub-block
     // being filled, and the zero-length sub-block that ends the data.
     bool Flush() {
@@ -114,13 +120,19 @@ public:
 
     // A new generation: only the single pixels are strings.
     void Clear() const { std::memset(children_, 0, sizeof(uint16_t) << (2 * Bits)); }
+    void Save(EncodeState &) const {}
 
 private:
     uint16_t *children_;
 };
 
-// Larger code sizes: the hash table of gif_hash.h, probed once per pixel
-// (a failed lookup ends at the empty slot where the string is entered).
+// Larger code sizes: the slots of gif_hash.h's table (the same entries:
+// key in bits 31..12, code in bits 11..0, all ones for empty), probed once
+// per pixel; a failed lookup ends at the empty slot where the string is
+// entered. The home slot is the top 13 bits of the key times a large odd
+// number, which spreads the keys of one code over the whole table: the
+// table's own fold (_HashSlot) puts them side by side, so that their probe
+// sequences run into each other.
 class HashStrings {
 public:
     struct Place {
@@ -130,36 +142,46 @@ public:
     };
 
     explicit HashStrings(EncodeState &state)
-        : state_(state), table_(state.CodeTable.get()), slots_(table_->Slots) {}
+        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount) {}
 
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
-        const uint32_t slot = _ProbeHashTable(table_, key);
-        return {key, slot, slots_[slot]};
+        uint32_t slot = (key * kSpread) >> kSpreadShift;
+        uint32_t held = table_->Slots[slot];
+        while ((held >> GifHashTable::kKeyShift) != key && (held >> GifHashTable::kKeyShift) != GifHashTable::kEmptyKey) {
+            slot = (slot + 1) & GifHashTable::kSlotMask;
+            held = table_->Slots[slot];
+        }
+        return {key, slot, held};
     }
     static bool Found(const Place &place) { return (place.held >> GifHashTable::kKeyShift) == place.key; }
     static uint32_t CodeOf(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
-    void Enter(const Place &place, uint32_t code) const {
-        slots_[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
-        state_.UsedSlots[state_.UsedSlotCount++] = static_cast<uint16_t>(place.slot);
+    void Enter(const Place &place, uint32_t code) {
+        table_->Slots[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
+        used_[used_count_++] = static_cast<uint16_t>(place.slot);
     }
 
     // Empties the slots entered since the last clear, or the whole table
     // when that is most of it.
-    void Clear() const {
-        if (state_.UsedSlotCount > GifHashTable::kSlots / 4) {
+    void Clear() {
+        if (used_count_ > GifHashTable::kSlots / 4) {
             _ClearHashTable(table_);
         } else {
-            for (uint32_t i = 0; i < state_.UsedSlotCount; ++i) slots_[state_.UsedSlots[i]] = ~uint32_t{0};
+            for (uint32_t i = 0; i < used_count_; ++i) table_->Slots[used_[i]] = ~uint32_t{0};
         }
-        state_.UsedSlotCount = 0;
+        used_count_ = 0;
     }
+    void Save(EncodeState &state) const { state.UsedSlotCount = static_cast<uint16_t>(used_count_); }
 
 private:
-    EncodeState &state_;
+    static constexpr uint32_t kSpread = 0x9E3779B1;   // 2^32 / the golden ratio, odd
+    static constexpr int kSpreadShift = 32 - 13;      // 2^13 = GifHashTable::kSlots
+    static_assert(GifHashTable::kSlots == 1u << (32 - kSpreadShift));
+
     GifHashTable *table_;
-    uint32_t *slots_;
+    uint16_t *used_;
+    uint32_t used_count_;
 };
 
 // Calls fn with the dictionary for the state's code size.
@@ -173,15 +195,6 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
 }
 static_assert(kChildTableMaxCodeSize == 4, "WithStrings lists the child tables' code sizes");
 
-// A new generation of codes: NextCode, the width and the strings as after a
-// clear code.
-template <class Strings> void ResetCodes(EncodeState &state, CodePacker &out, const Strings &strings) {
-    state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
-    out.width = static_cast<uint32_t>(state.MinCodeSize) + 1;
-    out.limit = 1u << out.width;
-    strings.Clear();
-}
-
 // ------------------------------------------------------------- pixel loop
 
 // The one pixel loop: extends the current string by each pixel while the
@@ -191,7 +204,7 @@ template <class Strings> void ResetCodes(EncodeState &state, CodePacker &out, co
 // on from the pixel alone. A failed write ends the loop with CurrentCode
 // as it was.
 template <class Strings>
-bool CodePixels(EncodeState &state, const Strings &strings, const unsigned char *next, const unsigned char *end,
+bool CodePixels(EncodeState &state, Strings strings, const unsigned char *next, const unsigned char *end,
                 SubBlockSink &sink) {
     CodePacker out(state, &sink);
     const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
@@ -209,14 +222,16 @@ bool CodePixels(EncodeState &state, const Strings &strings, const unsigned char 
         if (!(ok = out.Put(current, next_code))) break;
         if (next_code >= kTableFull) {
             if (!(ok = out.Put(clear_code, next_code))) break;
-            ResetCodes(state, out, strings);
-            next_code = static_cast<uint32_t>(state.NextCode);
+            next_code = clear_code + 2; // a new generation of codes
+            out.Restart(state.MinCodeSize);
+            strings.Clear();
         } else {
             strings.Enter(place, next_code++);
         }
         current = pixel;
     }
     out.Save(state);
+    strings.Save(state);
     state.NextCode = static_cast<int16_t>(next_code);
     if (ok) state.CurrentCode = static_cast<int16_t>(current);
     return ok;
@@ -232,16 +247,19 @@ void StartImage(EncodeState &state, int code_size) {
     state.BitCount = 0;
     state.BitBuffer = 0;
     state.BlockBuffer[0] = 0;
+    state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
     CodePacker out(state, nullptr); // the clear code fits the empty block
-    WithStrings(state, [&](const auto &strings) { ResetCodes(state, out, strings); });
+    out.Restart(state.MinCodeSize);
+    WithStrings(state, [&](auto strings) {
+        strings.Clear();
+        strings.Save(state);
+    });
     out.Put(static_cast<uint32_t>(state.ClearCodeValue), static_cast<uint32_t>(state.NextCode));
     out.Save(state);
 }
 
 bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink) {
-    return WithStrings(state, [&](const auto &strings) {
-        return CodePixels(state, strings, pixels, pixels + count, sink);
-    });
+    return WithStrings(state, [&](auto strings) { return CodePixels(state, strings, pixels, pixels + count, sink); });
 }
 
 bool FinishImage(EncodeState &state, SubBlockSink &sink) {

@@ -62,8 +62,11 @@ struct EncodeState {
     pixkit::detail::Owned<GifHashTable> CodeTable;
     // Slots of CodeTable entered since it was last cleared, so that a
     // generation of few strings (a small image) clears only those.
+    // kUnknownSlots: the table's contents are unknown (as allocated), its
+    // first clear fills it whole.
+    static constexpr uint16_t kUnknownSlots = 0xFFFF;
     uint16_t UsedSlots[kTableFull + 1];
-    uint16_t UsedSlotCount = 0;
+    uint16_t UsedSlotCount = kUnknownSlots;
     // The strings, for small code sizes: Children[code << MinCodeSize |
     // pixel] is the code of the string `code` extended by `pixel`, 0 for
     // none (no string has code 0: codes of strings start at 6). A code's row
