@@ -147,6 +147,10 @@ ScreenBuffer::~ScreenBuffer() {
 }
 
 int main(int argc, char **argv) {
+    // The error stream fully buffered, so that the progress text of a
+    // picture's rows goes out in a few writes rather than one a row; exit
+    // and the end of the decoding flush it, GifQprintf does every 50 ms.
+    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
     int16_t dither_given = 0, zoom_given = 0, threshold_given = 0, mapping_given = 0, help = 0;
     int16_t BWThreshold = 0, Mapping = 0;
     int16_t file_count = 0;
@@ -195,6 +199,7 @@ int main(int argc, char **argv) {
     if (!screen) Abort("Failed to allocate memory required, aborted.", EXIT_SETUP);
 
     ReadRecords(gif, *screen);
+    std::fflush(stderr); // the progress text out before the display takes the screen
 
     BackgroundIndex = gif->BackgroundColor;
     ActiveColorMap = ChooseColorMap(gif);

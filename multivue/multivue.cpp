@@ -325,6 +325,10 @@ void ScreenBuffer::Build(int32_t width, int32_t height, unsigned char background
 } // namespace multivue
 
 int main(int argc, char **argv) {
+    // The error stream fully buffered, so that the progress text of a
+    // picture's rows goes out in a few writes rather than one a row; exit
+    // and the end of the decoding flush it, GifQprintf does every 50 ms.
+    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
     using namespace multivue;
     int16_t dir_given = 0, user_given = 0, zoom_given = 0, help = 0, file_count = 0;
     char *user_text = nullptr;
@@ -375,6 +379,7 @@ int main(int argc, char **argv) {
     ScreenBuffer buffer;
     buffer.Build(gif->ScreenWidth, gif->ScreenHeight, static_cast<unsigned char>(gif->BackgroundColor & 0xFF));
     const int16_t local_map_bits = ReadRecords(*gif, buffer);
+    std::fflush(stderr); // the progress text out before the display takes the screen
     ChooseColorMap(*gif, local_map_bits);
 
     text_info saved_text{};

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xfonts-base             # a display server for the window tests
   xdotool imagemagick tmux libx11-dev # keys, screenshots, closing and a terminal for the monitor tests
   dpkg-dev file                      # the Debian package (cpack -G DEB finds its dependencies)
+  strace                             # counting the viewers' writes to the error stream
 )
 
 # One query for all: the packages installed, then those missing.

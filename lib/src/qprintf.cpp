@@ -2,6 +2,7 @@
 #include <pixkit/qprintf.h>
 
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,6 +12,12 @@ namespace {
 // Room for every progress text the programs print, with its terminating
 // null; longer texts are cut short by vsnprintf, never written past it.
 constexpr std::size_t kTextCapacity = 128;
+
+// A program that buffers the error stream (the viewers do, to write a
+// picture's row counter in a few writes) still shows its progress as it
+// goes: the stream is flushed when the last flush here is this long ago.
+constexpr auto kFlushInterval = std::chrono::milliseconds(50);
+std::chrono::steady_clock::time_point g_last_flush;
 } // namespace
 
 extern "C" void GifQprintf(const char *format, ...) {
@@ -22,4 +29,9 @@ extern "C" void GifQprintf(const char *format, ...) {
     va_end(args);
     if (length < 0) return; // an encoding error leaves nothing to print
     std::fputs(text.data(), stderr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_last_flush >= kFlushInterval) {
+        std::fflush(stderr); // nothing to do when the stream is unbuffered
+        g_last_flush = now;
+    }
 }
