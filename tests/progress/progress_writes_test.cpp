@@ -83,7 +83,11 @@ TEST(ProgressWrites, ATallPictureIsReportedInAFewWritesAndInOrder) {
                                             .args = {"-qq", "-e", "trace=write,writev", "-e", "signal=none", "-o",
                                                      dir.Path("trace"), BinaryPath(program.binary),
                                                      dir.Path("tall.gif")},
-                                            .env = {{"PIXKIT_KEYS", "esc"}, {"PIXKIT_TONES", dir.Path("tones")}},
+                                            // (The leak checker of the sanitizer build
+                                            // cannot run under a tracer.)
+                                            .env = {{"PIXKIT_KEYS", "esc"},
+                                                    {"PIXKIT_TONES", dir.Path("tones")},
+                                                    {"ASAN_OPTIONS", "detect_leaks=0"}},
                                             .display = dir.Path("display")});
             std::string expected = Progress(program.name, 1, tall, kRows);
             if (c.beyond) expected += Progress(program.name, 2, beyond, 0) + program.beyond_message;
