@@ -81,6 +81,24 @@ GifColorMapCopy CopyColorMap(const GifColorEntry *map, int16_t bits) {
     return copy;
 }
 
+// The checks both descriptors make before anything is stored or written:
+// values their fields cannot carry are refused (ENC_ERR_WRITE), then the
+// caller's map, if any, is copied (ENC_ERR_NO_MEMORY when that fails).
+// Returns 0 when the descriptor goes ahead.
+int16_t CheckDescriptor(bool fields_fit, const GifColorEntry *map, int16_t bits, GifColorMapCopy &copy) {
+    if (!fields_fit || !ValidBits(bits)) return ENC_ERR_WRITE;
+    if (map && !(copy = CopyColorMap(map, bits))) return ENC_ERR_NO_MEMORY;
+    return 0;
+}
+
+// A copy, if one was made, replaces (and releases) the map the record had
+// in that field.
+void KeepColorMap(GifColorMapCopy copy, GifColorMapCopy &owner, GifColorEntry *&field) {
+    if (!copy) return;
+    owner = std::move(copy);
+    field = owner.get();
+}
+
 // Writes a map's entries from the caller's array, in one write: an entry
 // is its three bytes, red, green, blue.
 static_assert(sizeof(GifColorEntry) == 3, "a colour map is its entries' bytes");
@@ -223,23 +241,16 @@ extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_
     if (StateFlagsOf(GifFile) & ENC_STATE_SCREEN_SET) return Fail(ENC_ERR_SCREEN_SET);
     GifEncoderState *state = WriterOf(GifFile);
     if (!state) return 0;
-    // Values the descriptor's fields cannot carry are refused before
-    // anything is stored or written.
-    if (!ValidDimension(Width) || !ValidDimension(Height) || !ValidBits(ColorRes) ||
-        !ValidBits(BitsPerPixel))
-        return Fail(ENC_ERR_WRITE);
     GifColorMapCopy copy;
-    if (ColorMap && !(copy = CopyColorMap(ColorMap, BitsPerPixel))) return Fail(ENC_ERR_NO_MEMORY);
+    const bool fields_fit = ValidDimension(Width) && ValidDimension(Height) && ValidBits(ColorRes);
+    if (const int16_t refused = CheckDescriptor(fields_fit, ColorMap, BitsPerPixel, copy)) return Fail(refused);
 
     GifFile->ScreenWidth = Width;
     GifFile->ScreenHeight = Height;
     GifFile->ColorResolution = ColorRes;
     GifFile->ScreenBitsPerPixel = BitsPerPixel;
     GifFile->BackgroundColor = BackGround;
-    if (copy) {
-        state->ScreenMapCopy = std::move(copy);
-        GifFile->ScreenColorMap = state->ScreenMapCopy.get();
-    }
+    KeepColorMap(std::move(copy), state->ScreenMapCopy, GifFile->ScreenColorMap);
 
     EGifWriteWord(*state, Width);
     EGifWriteWord(*state, Height);
@@ -265,11 +276,10 @@ extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t 
         return Fail(ENC_ERR_IMAGE_ACTIVE);
     GifEncoderState *state = WriterOf(GifFile);
     if (!state) return 0;
-    if (!ValidDimension(Left) || !ValidDimension(Top) || !ValidDimension(Width) ||
-        !ValidDimension(Height) || !ValidBits(BitsPerPixel))
-        return Fail(ENC_ERR_WRITE);
     GifColorMapCopy copy;
-    if (ColorMap && !(copy = CopyColorMap(ColorMap, BitsPerPixel))) return Fail(ENC_ERR_NO_MEMORY);
+    const bool fields_fit =
+        ValidDimension(Left) && ValidDimension(Top) && ValidDimension(Width) && ValidDimension(Height);
+    if (const int16_t refused = CheckDescriptor(fields_fit, ColorMap, BitsPerPixel, copy)) return Fail(refused);
 
     GifFile->ImageLeft = Left;
     GifFile->ImageTop = Top;
@@ -277,10 +287,7 @@ extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t 
     GifFile->ImageHeight = Height;
     GifFile->ImageBitsPerPixel = BitsPerPixel;
     GifFile->ImageInterlace = Interlace;
-    if (copy) {
-        state->ImageMapCopy = std::move(copy); // releases the previous copy
-        GifFile->ImageColorMap = state->ImageMapCopy.get();
-    }
+    KeepColorMap(std::move(copy), state->ImageMapCopy, GifFile->ImageColorMap);
     // Whatever the previous image still lacked, no pixel goes to it any more.
     state->PixelsLeft = 0;
 
