@@ -15,9 +15,8 @@ def main():
     sizes = {}  # input -> encoder -> bytes
     with open(sys.argv[1]) as f:
         for b in json.load(f)["benchmarks"]:
-            # A run, or the median of repeated runs (all write the same size).
-            if "output_bytes" in b and b.get("aggregate_name", "median") == "median":
-                name, impl = b.get("run_name", b["name"]).split("/")[:2]
+            if b.get("run_type", "iteration") == "iteration" and "output_bytes" in b:
+                name, impl = b["name"].split("/")[:2]
                 sizes.setdefault(name, {})[impl] = int(b["output_bytes"])
     peers = []
     for extra in sys.argv[2:]:

@@ -15,8 +15,10 @@
 # pictures and animations.
 #
 # Every program runs pinned to one core (PIXKIT_BENCH_CPU, default the last
-# one); pixkit's figure is the median of PIXKIT_BENCH_REPETITIONS runs
-# (default 3), each peer's the best of five rounds.
+# one). A suite runs pixkit's benchmark and Pillow's in turn
+# PIXKIT_BENCH_ROUNDS times (default 3); each figure is the file's median
+# over the rounds, each ratio the median of the rounds' ratios. Within a
+# round Pillow's figure is the best of five timings.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/bench"
@@ -25,7 +27,7 @@ inputs="$build/inputs"
 corpus="$root/../shared/corpus/wuffs"
 python=/usr/bin/python3
 min_time=${PIXKIT_BENCH_MIN_TIME:-0.3}
-repetitions=${PIXKIT_BENCH_REPETITIONS:-3}
+rounds=${PIXKIT_BENCH_ROUNDS:-3}
 cpu=${PIXKIT_BENCH_CPU:-$(($(nproc) - 1))}
 pinned=(taskset -c "$cpu")
 
@@ -56,27 +58,33 @@ else
 fi
 "$python" "$bench/input_info.py" "$inputs" decode_ >"$build/inputs.json"
 
-# Runs a benchmark program on the inputs: medians of the repetitions, JSON.
-run_bench() {
-  PIXKIT_BENCH_INPUTS="$inputs" "${pinned[@]}" "$build/bench/$1" --benchmark_format=json \
-    --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true >"$build/$1.json"
+# Runs a suite's benchmark program and then its Pillow script, `rounds`
+# times in turn, so that pixkit and its peers are measured close together
+# and a slow spell of the shared machine falls on both; the report takes
+# each file's median over the rounds. Leaves the lists of figure files in
+# `benches` and `peers`.
+run_rounds() { # PROGRAM SCRIPT [SCRIPT_ARGS...]
+  local program=$1 script=$2 round
+  shift 2
+  benches="" peers=""
+  for round in $(seq "$rounds"); do
+    PIXKIT_BENCH_INPUTS="$inputs" "${pinned[@]}" "$build/bench/$program" --benchmark_format=json \
+      --benchmark_min_time="$min_time" >"$build/$program.$round.json"
+    "${pinned[@]}" "$python" "$bench/$script.py" "$inputs" "$@" >"$build/$script.$round.json"
+    benches+="${benches:+,}$build/$program.$round.json"
+    peers+="${peers:+,}$build/$script.$round.json"
+  done
 }
 
 suite_decode() {
-  run_bench decode_bench
-  "${pinned[@]}" "$python" "$bench/pillow_decode.py" "$inputs" decode_ >"$build/pillow_decode.json"
-  "$python" "$bench/report.py" "Decoding" pixkit "$build/decode_bench.json" "$build/inputs.json" \
-    Pillow="$build/pillow_decode.json"
+  run_rounds decode_bench pillow_decode decode_
+  "$python" "$bench/report.py" "Decoding" pixkit "$build/inputs.json" "$benches" Pillow="$peers"
 }
 
 suite_encode() {
-  run_bench encode_bench
-  "${pinned[@]}" "$python" "$bench/pillow_encode.py" "$inputs" "$build/pillow_encode_sizes.json" decode_ \
-    >"$build/pillow_encode.json"
-  "$python" "$bench/report.py" "Encoding" pixkit "$build/encode_bench.json" "$build/inputs.json" \
-    Pillow="$build/pillow_encode.json"
-  "$python" "$bench/encode_sizes.py" "$build/encode_bench.json" Pillow="$build/pillow_encode_sizes.json"
+  run_rounds encode_bench pillow_encode "$build/pillow_encode_sizes.json" decode_
+  "$python" "$bench/report.py" "Encoding" pixkit "$build/inputs.json" "$benches" Pillow="$peers"
+  "$python" "$bench/encode_sizes.py" "$build/encode_bench.1.json" Pillow="$build/pillow_encode_sizes.json"
 }
 
 # The virtual PC's drawing paths (putpixel passes, putimage rows, Hercules
