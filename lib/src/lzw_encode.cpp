@@ -102,19 +102,30 @@ struct CodePacker {
 
 // ------------------------------------------------------------ dictionaries
 
-// Small code sizes: the string `code` extended by `pixel` is one entry of
-// a table of 2^Bits entries per code. A lookup is one load.
+// Each dictionary names a string by a number of its own (a `String`):
+// StringOf(code) and CodeOf(string) convert, Find(string, pixel) is where
+// the string extended by the pixel is or would be entered, Extended(place)
+// the longer string when Found(place).
+
+// Small code sizes: the string `code` extended by `pixel` is entry
+// (code << Bits) + pixel of a table of 2^Bits entries per code. A string
+// is named by its row, code << Bits (at most 4095 << 4, which 16 bits
+// hold), and the entries hold the rows of the longer strings, 0 for none
+// (code 0 is a single pixel, never a longer string): a lookup is one add
+// and one load.
 template <int Bits> class ChildTable {
 public:
     explicit ChildTable(EncodeState &state) : children_(state.Children) {}
 
-    uint16_t *Find(uint32_t code, uint32_t pixel) const { return children_ + ((code << Bits) | pixel); }
+    static uint32_t StringOf(uint32_t code) { return code << Bits; }
+    static uint32_t CodeOf(uint32_t row) { return row >> Bits; }
+    uint16_t *Find(uint32_t row, uint32_t pixel) const { return children_ + row + pixel; }
     static bool Found(const uint16_t *entry) { return *entry != 0; }
-    static uint32_t CodeOf(const uint16_t *entry) { return *entry; }
+    static uint32_t Extended(const uint16_t *entry) { return *entry; }
 
     // Gives the string at entry the code, whose own row starts empty.
     void Enter(uint16_t *entry, uint32_t code) const {
-        *entry = static_cast<uint16_t>(code);
+        *entry = static_cast<uint16_t>(code << Bits);
         std::memset(children_ + (code << Bits), 0, sizeof(uint16_t) << Bits);
     }
 
@@ -126,7 +137,8 @@ private:
     uint16_t *children_;
 };
 
-// Larger code sizes: the slots of gif_hash.h's table (the same entries:
+// Larger code sizes: a string is named by its code. The slots of
+// gif_hash.h's table (the same entries:
 // key in bits 31..12, code in bits 11..0, all ones for empty), probed once
 // per pixel; a failed lookup ends at the empty slot where the string is
 // entered. The home slot is the top 13 bits of the key times a large odd
@@ -144,6 +156,8 @@ public:
     explicit HashStrings(EncodeState &state)
         : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount) {}
 
+    static uint32_t StringOf(uint32_t code) { return code; }
+    static uint32_t CodeOf(uint32_t code) { return code; }
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
         uint32_t slot = (key * kSpread) >> kSpreadShift;
@@ -155,7 +169,7 @@ public:
         return {key, slot, held};
     }
     static bool Found(const Place &place) { return (place.held >> GifHashTable::kKeyShift) == place.key; }
-    static uint32_t CodeOf(const Place &place) { return place.held & GifHashTable::kCodeMask; }
+    static uint32_t Extended(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
     void Enter(const Place &place, uint32_t code) {
         table_->Slots[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
@@ -208,18 +222,18 @@ bool CodePixels(EncodeState &state, Strings strings, const unsigned char *next, 
                 SubBlockSink &sink) {
     CodePacker out(state, &sink);
     const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
-    uint32_t current = static_cast<uint32_t>(state.CurrentCode);
+    const uint32_t first = state.CurrentCode == kNoString ? *next++ : static_cast<uint32_t>(state.CurrentCode);
+    uint32_t current = strings.StringOf(first); // the string matched so far
     uint32_t next_code = static_cast<uint32_t>(state.NextCode);
-    if (current == static_cast<uint32_t>(kNoString)) current = *next++;
     bool ok = true;
     for (; next != end; ++next) {
         const uint32_t pixel = *next;
         const auto place = strings.Find(current, pixel);
         if (strings.Found(place)) {
-            current = strings.CodeOf(place);
+            current = strings.Extended(place);
             continue;
         }
-        if (!(ok = out.Put(current, next_code))) break;
+        if (!(ok = out.Put(strings.CodeOf(current), next_code))) break;
         if (next_code >= kTableFull) {
             if (!(ok = out.Put(clear_code, next_code))) break;
             next_code = clear_code + 2; // a new generation of codes
@@ -228,12 +242,12 @@ bool CodePixels(EncodeState &state, Strings strings, const unsigned char *next, 
         } else {
             strings.Enter(place, next_code++);
         }
-        current = pixel;
+        current = strings.StringOf(pixel);
     }
     out.Save(state);
     strings.Save(state);
     state.NextCode = static_cast<int16_t>(next_code);
-    if (ok) state.CurrentCode = static_cast<int16_t>(current);
+    if (ok) state.CurrentCode = static_cast<int16_t>(strings.CodeOf(current));
     return ok;
 }
 

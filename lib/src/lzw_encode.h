@@ -67,10 +67,10 @@ struct EncodeState {
     static constexpr uint16_t kUnknownSlots = 0xFFFF;
     uint16_t UsedSlots[kTableFull + 1];
     uint16_t UsedSlotCount = kUnknownSlots;
-    // The strings, for small code sizes: Children[code << MinCodeSize |
-    // pixel] is the code of the string `code` extended by `pixel`, 0 for
-    // none (no string has code 0: codes of strings start at 6). A code's row
-    // is emptied when the code is given out.
+    // The strings, for small code sizes: Children[(code << MinCodeSize) +
+    // pixel] is the row (code << MinCodeSize) of the string `code` extended
+    // by `pixel`, 0 for none (no string has code 0: codes of strings start
+    // at 6). A code's row is emptied when the code is given out.
     uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
 };
 
