@@ -57,16 +57,13 @@ inline int GrowthAt(int width) { return width < MAX_CODE_WIDTH ? 1 << width : CO
 // been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
 // Below `growth_at` a code costs one comparison and one addition.
 inline void CountCode(int &counter, int &width, int &growth_at, uint32_t &mask) {
-    if (counter < growth_at) {
-        ++counter;
-        return;
-    }
-    if (width < MAX_CODE_WIDTH) {
-        ++counter;
+    if (counter >= growth_at) [[unlikely]] {
+        if (width == MAX_CODE_WIDTH) return;
         ++width;
+        growth_at = GrowthAt(width);
+        mask = (1u << width) - 1;
     }
-    growth_at = GrowthAt(width);
-    mask = (1u << width) - 1;
+    ++counter;
 }
 
 // The bit input of the decoding loop: a 64-bit accumulator filled straight
