@@ -213,13 +213,52 @@ struct Request {
 
 // ------------------------------------------------------------ decoding
 
+// Where the string of `code` stands in the window at or after `base`, or
+// 0 when nowhere: its first place, or else the place where it was last
+// rebuilt (a place noted before the slot was last defined is no longer its
+// string's: positions only grow within an image).
+inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
+    const uint32_t at = lzw.StringAt[code], moved = lzw.MovedAt[code];
+    if (at >= base) return at;
+    return moved > at && moved >= base ? moved : 0;
+}
+
+// Rebuilds the string of a code whose first place has left the window at
+// dst from the tables, last pixel first, up to the first prefix whose
+// string still stands in the window: that one is copied. The code and each
+// prefix met are noted as standing at dst, so that the next string that
+// needs one of them copies it from there. Once codes were read one by one
+// the tables may disagree with the window, so the walk then goes to the end.
+[[gnu::noinline]] void WriteMoved(LzwDecoder &lzw, int code, uint32_t length, uint32_t base, unsigned char *dst) {
+    if (lzw.TableMixed) return WalkString(lzw, code, length, dst);
+    if (!lzw.MovedInUse) {
+        std::fill(std::begin(lzw.MovedAt), std::end(lzw.MovedAt), 0u);
+        lzw.MovedInUse = true;
+    }
+    const uint32_t pos = base + static_cast<uint32_t>(dst - lzw.Window);
+    uint32_t j = length; // pixels of the string left to write, at dst[0, j)
+    while (j > 1) {
+        code &= MAX_TABLE_CODE;
+        if (lzw.StringLength[code] == j) {
+            if (const uint32_t place = PlaceInWindow(lzw, code, base); place != 0) {
+                std::memcpy(dst, lzw.Window + (place - base), j);
+                return;
+            }
+            lzw.MovedAt[code] = pos;
+        }
+        dst[--j] = lzw.SuffixTable[code];
+        code = lzw.PrefixTable[code];
+    }
+    dst[0] = static_cast<unsigned char>(code);
+}
+
 // The string of a defined table code, at dst; its length.
-inline uint32_t WriteDefined(const LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
+inline uint32_t WriteDefined(LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
     const uint32_t at = lzw.StringAt[code], length = lzw.StringLength[code];
     if (at >= base)
         CopyString(dst, lzw.Window + (at - base), length);
     else
-        WalkString(lzw, code, length, dst);
+        WriteMoved(lzw, code, length, base, dst);
     return length;
 }
 
@@ -358,9 +397,11 @@ void LzwDecoder::Start(int16_t min_code_size) {
     ResetTable(*this);
     Written = WindowBase = 0;
     PreviousAt = PreviousLength = 0;
+    MovedInUse = TableMixed = false;
 }
 
 Status LzwDecoder::NextCode(int *code) {
+    TableMixed = true;
     if (Status status = FillBits(*this, CodeWidth)) return status;
     *code = static_cast<int>(BitBuffer & ((1u << CodeWidth) - 1));
     BitBuffer >>= CodeWidth;

@@ -103,6 +103,14 @@ struct LzwDecoder {
     // position when there is none).
     uint32_t PreviousAt = 0;
     uint32_t PreviousLength = 0;
+    // Where the string of a code whose place left the window was last
+    // rebuilt, if MovedInUse (then entries never written are 0): its second
+    // place, for as long as it is in the window and the code's slot was not
+    // defined again. TableMixed: codes were also read one by one in this
+    // image, so its table may disagree with the window and is always walked.
+    uint32_t MovedAt[TABLE_SIZE];
+    bool MovedInUse = false;
+    bool TableMixed = false;
     unsigned char Window[WINDOW_SIZE];
 
     // Provided, so that a new decoder is not zero-filled first: every
