@@ -215,12 +215,13 @@ struct Request {
 
 // Where the string of `code` stands in the window at or after `base`, or
 // 0 when nowhere: its first place, or else the place where it was last
-// rebuilt (a place noted before the slot was last defined is no longer its
-// string's: positions only grow within an image).
+// rebuilt. A place noted before the slot was last defined lies at or before
+// the slot's first place (positions only grow within an image), so it is
+// out of the window whenever that place is.
 inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
     const uint32_t at = lzw.StringAt[code], moved = lzw.MovedAt[code];
     if (at >= base) return at;
-    return moved > at && moved >= base ? moved : 0;
+    return moved >= base ? moved : 0;
 }
 
 // Rebuilds the string of a code whose first place has left the window at

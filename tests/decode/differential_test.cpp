@@ -323,6 +323,60 @@ void CompareCodeReading(const Scenario &s) {
     DGifCloseFile(gif);
 }
 
+// The same image read by turns: a few row requests, then a few codes
+// through DGifGetLZCodes, and so on (a clear code taken that way restarts
+// the codes but keeps the table), until a failure or the image's end.
+void CompareMixedReading(const Scenario &s, unsigned seed) {
+    GifFileInfo *gif = OpenAtImage(WholeStream(s));
+    ASSERT_NE(gif, nullptr) << s.name;
+    GifDecoderState &state = State(gif);
+    LiteralLzw reference(s.data, s.min_code_size, s.width, s.height);
+    std::mt19937 random(seed);
+    for (int turn = 0; turn < 400 && reference.PixelsLeft > 0; ++turn) {
+        const bool codes = turn % 2 == 1;
+        const int steps = 1 + static_cast<int>(random() % (codes ? 6 : 40));
+        for (int step = 0; step < steps; ++step) {
+            const std::string where = s.name + ", turn " + std::to_string(turn) + ", step " + std::to_string(step);
+            int16_t want = 0, got = 0;
+            _GifError = 0;
+            if (codes) {
+                int want_code = 0;
+                int16_t code = 0;
+                want = reference.GetLZCode(&want_code);
+                got = DGifGetLZCodes(gif, &code);
+                if (want == 0) {
+                    ASSERT_EQ(code, want_code) << where;
+                }
+            } else {
+                if (reference.PixelsLeft == 0) break;
+                const int32_t length = NextLength(random, reference.PixelsLeft, 5000);
+                const std::size_t asked = length == 0 ? static_cast<std::size_t>(s.width) : length;
+                Bytes row(asked + 16, 0xA5), want_row = row;
+                want = reference.GetLine(want_row.data(), length);
+                got = DGifGetLine(gif, row.data(), length);
+                ASSERT_EQ(row, want_row) << where;
+            }
+            ASSERT_EQ(got, want == 0 ? 1 : 0) << where;
+            ASSERT_EQ(_GifError, want) << where;
+            ExpectSameState(state, reference, want != 0, where);
+            if (want != 0 || (codes && state.DataEnded)) {
+                DGifCloseFile(gif);
+                return;
+            }
+        }
+    }
+    DGifCloseFile(gif);
+}
+
+TEST(LiteralDecoderComparison, MixedPixelAndCodeReadingOfEveryCodeSize) {
+    for (int code_size = 0; code_size <= 11; ++code_size) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            CompareMixedReading(MakeScenario(code_size, seed * 15485863u + static_cast<unsigned>(code_size)), seed);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 TEST(LiteralDecoderComparison, RandomAndHostileCodeStreamsOfEveryCodeSize) {
     int scenarios = 0, requests = 0;
     for (int code_size = 0; code_size <= 11; ++code_size) {

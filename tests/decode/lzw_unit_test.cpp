@@ -129,3 +129,44 @@ TEST(LzwUnit, LongStringsAndOldStringsComeOutWhole) {
 }
 
 } // namespace
+
+// Strings far longer than one copy step, in tables that span several
+// windows of output: rebuilt strings are noted where they now stand and
+// copied from there, and those notes must not outlive a clear after which
+// the same codes stand for other strings. Two generations of codes, each
+// without a clear when full, the second after a clear in the middle.
+TEST(LzwUnit, RebuiltStringsComeOutWholeAcrossClears) {
+    std::mt19937 random(42);
+    const struct {
+        int min_code_size;
+        int colors, period; // a dither: a pattern of `period` pixels, now and then varied
+    } cases[] = {{4, 16, 7}, {2, 4, 5}, {8, 200, 13}};
+    for (const auto &c : cases) {
+        LzwOptions first, second;
+        first.clear_when_full = second.clear_when_full = false;
+        first.end_code = false;
+        Bytes parts[2];
+        for (Bytes &part : parts) {
+            Bytes pattern(static_cast<std::size_t>(c.period));
+            for (unsigned char &pixel : pattern) pixel = static_cast<unsigned char>(random() % c.colors);
+            while (part.size() < 250000) {
+                part.push_back(pattern[part.size() % pattern.size()]);
+                if (random() % 97 == 0) part.back() = static_cast<unsigned char>(random() % c.colors);
+            }
+        }
+        std::vector<int> codes = EncodeLzw(parts[0], c.min_code_size, first);
+        const std::vector<int> more = EncodeLzw(parts[1], c.min_code_size, second);
+        codes.insert(codes.end(), more.begin(), more.end());
+        Bytes pixels = parts[0];
+        pixels.insert(pixels.end(), parts[1].begin(), parts[1].end());
+        for (const std::vector<std::size_t> &lengths :
+             {std::vector<std::size_t>{640}, {1, 4099, 17}, {pixels.size()}}) {
+            Decoder decoder(PackCodes(codes, c.min_code_size), c.min_code_size, 1 + random() % 255);
+            Bytes out;
+            const std::string name = "code size " + std::to_string(c.min_code_size) + ", requests of " +
+                                     std::to_string(lengths[0]);
+            ASSERT_EQ(decoder.Read(out, pixels.size(), lengths), 0) << name;
+            EXPECT_EQ(out, pixels) << name;
+        }
+    }
+}
