@@ -313,8 +313,11 @@ struct Registers {
             dst[0] = static_cast<unsigned char>(code);
         } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
             length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && slot > lzw.EndCodeValue && r.previous_length < MAX_STRING_LENGTH) {
-            // The code being defined: the previous string, then its first pixel.
+        } else if (code == slot && slot > lzw.EndCodeValue && r.previous != CODE_UNSET &&
+                   r.previous_length < MAX_STRING_LENGTH) {
+            // The code being defined: the previous string, then its first
+            // pixel. (Codes read one by one can leave the counter past the
+            // end code's slot with no previous code: then it has no string.)
             length = r.previous_length;
             CopyString(dst, lzw.Window + (r.previous_at - base), length);
             dst[length++] = dst[0];

@@ -435,6 +435,26 @@ TEST(LzwDecoding, ClearCodeThroughGetLZCodesRestartsTheWidth) {
     DGifCloseFile(gif);
 }
 
+// Codes read one by one leave no previous code for the rows: a code that
+// only names the slot being counted has no string to repeat and is
+// defective, and the row keeps its bytes.
+TEST(LzwDecoding, SlotCodeAfterCodesReadOneByOneIsDefective) {
+    // clear and 1 through DGifGetLZCodes, then 6 (the slot the counter
+    // names) as the first code of a row.
+    GifFileInfo *gif = OpenAtImage(OneRowImage(3, kThreeOnes));
+    ASSERT_NE(gif, nullptr);
+    int16_t code = 0;
+    for (int expected : {4, 1}) {
+        ASSERT_EQ(DGifGetLZCodes(gif, &code), 1);
+        EXPECT_EQ(code, expected);
+    }
+    unsigned char row[3] = {9, 9, 9};
+    EXPECT_EQ(DGifGetLine(gif, row, 1), 0);
+    EXPECT_EQ(_GifError, DEC_ERR_DEFECTIVE_IMAGE);
+    EXPECT_EQ(Bytes(row, row + 3), (Bytes{9, 9, 9}));
+    DGifCloseFile(gif);
+}
+
 // The decoder's counters after an image start and after each code.
 TEST(LzwDecoding, StateAtTheImageStart) {
     GifFileInfo *gif = OpenAtImage(OneRowImage(3, kThreeOnes));
