@@ -287,6 +287,12 @@ GifFileInfo *OpenOnHandle(int16_t handle) {
     state->ReadContext = state.get();
     state->Start(2);
     state->DataEnded = true;
+    // Sub-blocks read out of turn (DGifGetCode, then codes or rows) make the
+    // code reader take bytes of BlockBuffer that no sub-block wrote, and
+    // tables mixed up that way can reach suffixes never defined: these read
+    // as zeros, not as what the memory held before.
+    std::memset(state->BlockBuffer, 0, sizeof state->BlockBuffer);
+    std::memset(state->SuffixTable, 0, sizeof state->SuffixTable);
     gif->Private = state.get();
     gif->ScreenColorMap = nullptr;
     gif->ImageColorMap = nullptr;

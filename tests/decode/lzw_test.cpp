@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <random>
 
 namespace {
@@ -452,6 +454,25 @@ TEST(LzwDecoding, SlotCodeAfterCodesReadOneByOneIsDefective) {
     EXPECT_EQ(DGifGetLine(gif, row, 1), 0);
     EXPECT_EQ(_GifError, DEC_ERR_DEFECTIVE_IMAGE);
     EXPECT_EQ(Bytes(row, row + 3), (Bytes{9, 9, 9}));
+    DGifCloseFile(gif);
+}
+
+// A sub-block taken through DGifGetCode leaves a data byte where the code
+// reader keeps its index; codes read after it come from the buffer's bytes
+// as they stand, which start out as zeros at every open, whatever the memory
+// held before (new memory is filled with a pattern here).
+TEST(LzwDecoding, CodesReadAfterARawSubBlockComeFromAClearedBuffer) {
+    mallopt(M_PERTURB, 0x5A);
+    // One sub-block of one byte, 200: the reader takes it as the index of
+    // its next byte, BlockBuffer[200], which no sub-block has written.
+    GifFileInfo *gif = OpenAtImage(OneRowImage(1, {1, 200, 0}));
+    mallopt(M_PERTURB, 0);
+    ASSERT_NE(gif, nullptr);
+    int16_t size = 0, code = -1;
+    unsigned char *block = nullptr;
+    ASSERT_EQ(DGifGetCode(gif, &size, &block), 1);
+    ASSERT_EQ(DGifGetLZCodes(gif, &code), 1);
+    EXPECT_EQ(code, 0);
     DGifCloseFile(gif);
 }
 
