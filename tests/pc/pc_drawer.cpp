@@ -1,7 +1,9 @@
-// pc_drawer DRIVER MODE [close]: enters a graphics mode, draws a known
-// picture with the kernel (and, on Hercules, straight into video memory),
-// writes a line of text on the console, and exits - in graphics mode unless
-// "close" is given. Colour index of pixel (x, y): (x / 3 + y) % colours,
+// pc_drawer DRIVER MODE [close | wait]: enters a graphics mode, draws a
+// known picture with the kernel (and, on Hercules, straight into video
+// memory), writes a line of text on the console, and exits - in graphics
+// mode unless "close" is given. With "wait" it then writes
+// "pc_drawer: drawn, waiting for a key" to standard error and waits for a
+// key (in graphics mode) before it exits. Colour index of pixel (x, y): (x / 3 + y) % colours,
 // then a bar, a line and text on top, and on Hercules the byte 0xA0 at
 // offset 8282 (row 5); palette entry 1 becomes (63, 0, 21).
 #include <cstdio>
@@ -31,6 +33,10 @@ int main(int argc, char **argv) {
         gotoxy(5, 3);
         textattr(0x70);
         cputs("left graphics");
+    }
+    if (argc > 3 && std::strcmp(argv[3], "wait") == 0) {
+        std::fputs("pc_drawer: drawn, waiting for a key\n", stderr);
+        bioskey(0);
     }
     return 0;
 }

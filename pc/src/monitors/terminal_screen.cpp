@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,18 +19,13 @@ uint64_t NowMs() {
                                      .count());
 }
 
-// True when descriptor `fd` is the terminal device `tty`.
-bool SameTerminal(int fd, int tty) {
-    struct stat a{}, b{};
-    return isatty(fd) && fstat(fd, &a) == 0 && fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
-}
+// How long the way out waits for the terminal to tell where the cursor is.
+constexpr int kCursorTimeoutMs = 300;
 
 } // namespace
 
 TerminalScreen::~TerminalScreen() {
     Release();
-    if (kept_fd_ >= 0) close(kept_fd_);
-    if (stderr_fd_ >= 0) close(stderr_fd_);
     if (fd_ >= 0) close(fd_);
 }
 
@@ -86,6 +79,7 @@ void TerminalScreen::Query(TerminalKeyDecoder *decoder, std::deque<uint16_t> *ke
             keys->push_back(*key);
         }
     }
+    answers_ = decoder->answers().device_attributes;
 }
 
 void TerminalScreen::EnterScreen() {
@@ -95,23 +89,12 @@ void TerminalScreen::EnterScreen() {
     wanted_screen_ = 1;
     // Keep what the program writes to this terminal's standard error until
     // the normal screen is back.
-    if (kept_fd_ < 0 && SameTerminal(STDERR_FILENO, fd_)) {
-        int kept = memfd_create("pixkit-stderr", MFD_CLOEXEC);
-        int real = kept >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
-        if (kept >= 0 && real >= 0 && dup2(kept, STDERR_FILENO) >= 0) {
-            kept_fd_ = kept;
-            stderr_fd_ = real;
-        } else {
-            if (kept >= 0) close(kept);
-            if (real >= 0) close(real);
-        }
-    } else if (kept_fd_ >= 0 && stderr_fd_ >= 0) {
-        dup2(kept_fd_, STDERR_FILENO);
-    }
+    messages_.Keep();
 }
 
 void TerminalScreen::Release() noexcept {
     const int saved_errno = errno;
+    bool left = false;
     if (fd_ >= 0) {
         // Cut short in the middle of a picture string (a sixel or kitty
         // picture): end the string, or the terminal would take what follows
@@ -122,37 +105,24 @@ void TerminalScreen::Release() noexcept {
             if (kitty_) Put(seq::kKittyDeleteAll);
             Put(seq::kLeaveScreen);
             on_screen_ = 0;
+            left = true;
         }
         // The rest of a cut-short Write (after a stop and continue) is not
         // for the normal screen.
         if (writing_) cut_ = 1;
-        if (raw_) {
-            tcsetattr(fd_, TCSADRAIN, &saved_);
-            raw_ = 0;
-        }
     }
-    if (kept_fd_ >= 0 && stderr_fd_ >= 0) {
-        // Standard error back, and what was kept written out.
-        dup2(stderr_fd_, STDERR_FILENO);
-        char buffer[4096];
-        off_t offset = 0;
-        for (;;) {
-            ssize_t got = pread(kept_fd_, buffer, sizeof buffer, offset);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            offset += got;
-            for (ssize_t done = 0; done < got;) {
-                ssize_t put = write(STDERR_FILENO, buffer + done, static_cast<size_t>(got - done));
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) break;
-                done += put;
-            }
+    // The messages kept meanwhile, and the shell's prompt on a line of its
+    // own (not after the program's last progress line).
+    const TerminalMessages::Ending ending = messages_.WriteOut();
+    if (left && ending == TerminalMessages::Ending::MidLine) {
+        if (write(fd_, "\r\n", 2) != 2) {
+            // Nothing more to do for a terminal that takes no more.
         }
-        // Emptied, and written from the start again when next kept.
-        if (ftruncate(kept_fd_, 0) != 0) {
-            // The kept text stays; it would only be written again.
-        }
-        lseek(kept_fd_, 0, SEEK_SET);
+    } else if (left && ending == TerminalMessages::Ending::Nothing && raw_ && answers_)
+        StartFreshLine(fd_, kCursorTimeoutMs);
+    if (fd_ >= 0 && raw_) {
+        tcsetattr(fd_, TCSADRAIN, &saved_);
+        raw_ = 0;
     }
     errno = saved_errno;
 }

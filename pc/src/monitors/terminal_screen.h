@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "terminal_keys.h"
+#include "terminal_messages.h"
 
 namespace pc {
 
@@ -81,8 +82,8 @@ private:
 
 
     int fd_ = -1;      // /dev/tty, closed by the destructor
-    int kept_fd_ = -1; // the kept standard error (a memory file), or -1
-    int stderr_fd_ = -1; // the real standard error while it is kept
+    TerminalMessages messages_;
+    bool answers_ = false; // the terminal answered the query
     termios saved_{};
     volatile sig_atomic_t raw_ = 0;
     volatile sig_atomic_t on_screen_ = 0;
