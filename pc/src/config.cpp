@@ -136,6 +136,7 @@ Config ReadConfig() {
     Config config;
     config.monitor = ReadMonitorChoice();
     config.display_path = ReadDisplayPath();
+    config.display_is_default = DisplayPathIsDefault();
     config.adapter = ReadAdapter();
     if (const char *script = std::getenv("PIXKIT_KEYS")) {
         // Set but empty is a script of no keys: every key is Escape.

@@ -32,6 +32,7 @@ struct ScriptKey {
 struct Config {
     MonitorChoice monitor = MonitorChoice::Auto;
     std::string display_path;
+    bool display_is_default = true; // no PIXKIT_DISPLAY: the default place
     AdapterChoice adapter;
     std::optional<std::vector<ScriptKey>> keys; // set: the script replaces the keyboard
     std::string tones_path;                     // empty: no tone log

@@ -6,7 +6,7 @@
 
 namespace {
 
-pc::DisplayMemory &Screen() { return pc::Machine::Get().display(); }
+pc::DisplayMemory &Screen() { return pc::Machine::Get().DrawingDisplay(); }
 
 void Fill(pc::DisplayMemory &display, uint8_t attribute) {
     for (auto &row : display.text)
@@ -44,7 +44,7 @@ void gettextinfo(struct text_info *info) {
 
 void textmode(int newmode) {
     pc::Machine &machine = pc::Machine::Get();
-    pc::AdapterState &state = machine.display().state;
+    pc::AdapterState &state = machine.DrawingDisplay().state;
     int mode = newmode == LASTMODE ? machine.console().previous_mode : newmode;
     if (!KnownMode(mode)) mode = C80;
     machine.kernel().Close();
@@ -66,7 +66,7 @@ void textattr(int newattr) { pc::Machine::Get().console().attribute = static_cas
 
 int cputs(const char *str) {
     pc::Machine &machine = pc::Machine::Get();
-    pc::DisplayMemory &display = machine.display();
+    pc::DisplayMemory &display = machine.DrawingDisplay();
     pc::AdapterState &state = display.state;
     const uint8_t attribute = machine.console().attribute;
     int last = 0;
@@ -105,7 +105,7 @@ int cputs(const char *str) {
 
 void clrscr(void) {
     pc::Machine &machine = pc::Machine::Get();
-    Fill(machine.display(), machine.console().attribute);
+    Fill(machine.DrawingDisplay(), machine.console().attribute);
 }
 
 } // extern "C"

@@ -1,13 +1,14 @@
 #include "display.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 namespace pc {
@@ -84,6 +85,7 @@ struct Opening {
         Failed,  // refused or broken; *why says why
     } outcome = Outcome::Failed;
     DisplayMemory *memory = nullptr;
+    int fd = -1; // with `memory`: the file, for the caller to close
     bool initialised = false;
 };
 
@@ -97,17 +99,35 @@ DisplayMemory *Map(int fd) {
     return mapping == MAP_FAILED ? nullptr : static_cast<DisplayMemory *>(mapping);
 }
 
-// Holds flock(LOCK_EX) on a descriptor for the life of the object.
+// The bytes of the file's locks (open-file locks, which belong to the open
+// file and end with it): byte 0 while the file is checked and initialised,
+// byte 1 while a program draws on it.
+constexpr off_t kCheckingByte = 0;
+constexpr off_t kDrawingByte = 1;
+
+struct flock LockRequest(short type, off_t byte) {
+    struct flock request{};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    return request;
+}
+
+// Holds the checking lock on a descriptor for the life of the object.
 struct FileLock {
     int fd = -1;
     bool Take(int descriptor) {
-        while (::flock(descriptor, LOCK_EX) != 0)
+        struct flock request = LockRequest(F_WRLCK, kCheckingByte);
+        while (::fcntl(descriptor, F_OFD_SETLKW, &request) != 0)
             if (errno != EINTR) return false;
         fd = descriptor;
         return true;
     }
     ~FileLock() {
-        if (fd >= 0) ::flock(fd, LOCK_UN);
+        if (fd < 0) return;
+        struct flock request = LockRequest(F_UNLCK, kCheckingByte);
+        ::fcntl(fd, F_OFD_SETLK, &request);
     }
 };
 
@@ -138,7 +158,10 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
     InitialiseDisplay(opening.memory);
     opening.initialised = true;
     const int put = replace ? ::rename(temporary.c_str(), path.c_str()) : ::link(temporary.c_str(), path.c_str());
-    if (put == 0) return opening;
+    if (put == 0) {
+        std::swap(opening.fd, file.fd);
+        return opening;
+    }
     const int error = errno;
     ::munmap(opening.memory, kSize);
     if (!replace && error == EEXIST) return {Opening::Outcome::Changed};
@@ -182,6 +205,7 @@ Opening OpenExisting(const std::string &path, std::string *why) {
         InitialiseDisplay(opening.memory); // the same size: in place
         opening.initialised = true;
     }
+    std::swap(opening.fd, file.fd);
     return opening;
 }
 
@@ -231,6 +255,7 @@ void DefaultPalette(uint8_t (*palette)[3], int colors) {
 
 void InitialiseDisplay(DisplayMemory *display) {
     std::memset(&display->header, 0, sizeof display->header);
+    std::memset(&display->drawer, 0, sizeof display->drawer);
     std::memset(&display->state, 0, sizeof display->state);
     std::memset(display->hercules, 0, sizeof display->hercules);
     std::memset(display->linear, 0, sizeof display->linear);
@@ -262,6 +287,7 @@ std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &path, bool
         if (opening.outcome != Opening::Outcome::Mapped) continue; // changed meanwhile: look again
         std::unique_ptr<SharedDisplay> display(new SharedDisplay);
         display->memory_ = opening.memory;
+        display->fd_ = opening.fd;
         display->path_ = path;
         display->initialised_ = opening.initialised;
         return display;
@@ -272,6 +298,57 @@ std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &path, bool
 
 SharedDisplay::~SharedDisplay() {
     if (memory_) ::munmap(memory_, sizeof(DisplayMemory));
+    if (fd_ >= 0) ::close(fd_); // and with it the locks
+}
+
+bool SharedDisplay::TakeForDrawing() {
+    if (taken_) return true;
+    struct flock request = LockRequest(F_WRLCK, kDrawingByte);
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &request) != 0) return false;
+    if (!StillThere(path_, fd_)) { // removed or replaced meanwhile: no one would see it
+        request.l_type = F_UNLCK;
+        ::fcntl(fd_, F_OFD_SETLK, &request);
+        return false;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    memory_->drawer.since_ns = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    memory_->drawer.pid = static_cast<int32_t>(::getpid());
+    taken_ = true;
+    return true;
+}
+
+bool SharedDisplay::Become(std::unique_ptr<SharedDisplay> other) {
+    // MAP_FIXED swaps the pages at once: no moment without a mapping.
+    if (::mmap(memory_, kSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, other->fd_, 0) == MAP_FAILED)
+        return false;
+    ::munmap(other->memory_, kSize);
+    other->memory_ = nullptr;
+    std::swap(fd_, other->fd_);
+    std::swap(path_, other->path_);
+    initialised_ = other->initialised_;
+    taken_ = other->taken_;
+    return true;
+}
+
+bool SharedDisplay::StillNamed() const { return fd_ >= 0 && StillThere(path_, fd_); }
+
+std::optional<DrawerRecord> SharedDisplay::LiveDrawer(const std::string &path) {
+    FileHandle file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info{};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        static_cast<std::size_t>(info.st_size) != kSize)
+        return std::nullopt;
+    struct flock request = LockRequest(F_WRLCK, kDrawingByte);
+    if (::fcntl(file.fd, F_OFD_GETLK, &request) != 0 || request.l_type == F_UNLCK) return std::nullopt;
+    DisplayHeader header{};
+    DrawerRecord drawer{};
+    if (::pread(file.fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kDisplayVersion ||
+        ::pread(file.fd, &drawer, sizeof drawer, offsetof(DisplayMemory, drawer)) != static_cast<ssize_t>(sizeof drawer))
+        return std::nullopt;
+    return drawer;
 }
 
 } // namespace pc

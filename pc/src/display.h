@@ -4,6 +4,7 @@
 //
 // Layout of the file (all fields native-endian; one machine):
 //   DisplayHeader                    magic, version, size of the whole file
+//   DrawerRecord                     who draws on it, since when
 //   AdapterState                     mode, geometry, palette, text cursor
 //   hercules[65536]                  page 0 then page 1, interleaved rows
 //   text[25][80]                     character and attribute per cell
@@ -11,12 +12,16 @@
 //   marks                            text and lines the graphics kernel drew
 //
 // Writers store straight into the mapping: no system call and no lock. The
-// file is locked (flock) only while it is checked and initialised.
+// file is locked (byte 0, an open-file lock) only while it is checked and
+// initialised. The program that draws on it holds a second lock (byte 1)
+// for as long as it runs, so that no other program draws on it meanwhile;
+// readers only look.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -42,6 +47,14 @@ struct DisplayHeader {
     char magic[8];     // "PIXKITDS"
     uint32_t version;  // kDisplayVersion
     uint32_t size;     // sizeof(DisplayMemory)
+};
+
+// The program that took the display for drawing; valid only while the
+// drawing lock is held.
+struct DrawerRecord {
+    uint64_t since_ns; // CLOCK_MONOTONIC when it took the display
+    int32_t pid;
+    uint32_t reserved;
 };
 
 struct TextCell {
@@ -96,6 +109,7 @@ struct ScreenMarks {
 
 struct DisplayMemory {
     DisplayHeader header;
+    DrawerRecord drawer;
     AdapterState state;
     alignas(64) uint8_t hercules[kHerculesBytes];
     TextCell text[kTextRows][kTextColumns];
@@ -139,11 +153,32 @@ public:
     // True when the file had to be initialised on opening.
     bool initialised() const { return initialised_; }
 
+    // Takes the display for drawing: true when no other live program
+    // draws on it (and its path still names it); it is then this
+    // program's until the object goes.
+    bool TakeForDrawing();
+    bool taken() const { return taken_; }
+    // True while the path still names this file.
+    bool StillNamed() const;
+
+    // Puts `other`'s file in this mapping's place, at the same address, so
+    // that every pointer into the memory stays valid and now reaches the
+    // other file; `other` is used up. False (this one unusable) if the
+    // system cannot map it.
+    bool Become(std::unique_ptr<SharedDisplay> other);
+
+    // The drawer of the display file at `path` while a live program draws
+    // on it; nullopt when none does (or there is no such display). Looks
+    // without changing anything.
+    static std::optional<DrawerRecord> LiveDrawer(const std::string &path);
+
 private:
     SharedDisplay() = default;
     DisplayMemory *memory_ = nullptr; // the mapping, unmapped by the destructor
+    int fd_ = -1;                     // the file, kept open for the drawing lock
     std::string path_;
     bool initialised_ = false;
+    bool taken_ = false;
 };
 
 // The standard palettes, 6-bit per component.

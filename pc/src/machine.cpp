@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "display_choice.h"
 #include "fatal_signals.h"
 #include "setup_failure.h"
 
@@ -31,7 +32,8 @@ Machine::~Machine() = default;
 std::unique_ptr<Machine> Machine::Create(std::unique_ptr<Monitor> monitor) {
     Config config = ReadConfig();
     std::string why;
-    auto display = SharedDisplay::Open(config.display_path, DisplayPathIsDefault(), &why);
+    auto display = SharedDisplay::Open(DisplayToRead(config.display_path, config.display_is_default),
+                                       config.display_is_default, &why);
     if (!display) SetupFailure("PIXKIT_DISPLAY: " + why);
     if (!monitor) monitor = OpenMonitorWhenNeeded(config, &Machine::InstallSignalHandlers);
     return std::unique_ptr<Machine>(new Machine(std::move(config), std::move(display), std::move(monitor)));
@@ -65,10 +67,20 @@ void Machine::Refresh(Cause cause) {
     monitor_->Present(display());
 }
 
+DisplayMemory &Machine::DrawingDisplay() {
+    if (!display_->taken()) {
+        std::string why;
+        if (!TakeDisplayForDrawing(display_.get(), config_.display_path, config_.display_is_default, &why))
+            SetupFailure("PIXKIT_DISPLAY: " + why);
+    }
+    return display_->memory();
+}
+
 void Machine::Finish() {
     speaker_.Stop();
     if (monitor_->Started()) Refresh(Cause::Exit);
     monitor_->Restore();
+    if (config_.display_is_default) HandBackDisplay(display_.get(), config_.display_path);
 }
 
 void Machine::AtExit() {

@@ -79,7 +79,12 @@ public:
     static Machine *IfRunning() { return current_.get(); }
 
     const Config &config() const { return config_; }
+    // The display the program sees (see display_choice.h for which).
     DisplayMemory &display() { return display_->memory(); }
+    // The same, for a service that changes it: on the first call the
+    // display becomes this program's own for drawing (no other live
+    // program draws on it). The memory stays at the same address.
+    DisplayMemory &DrawingDisplay();
     Monitor &monitor() { return *monitor_; }
     Kernel &kernel() { return kernel_; }
     Keyboard &keyboard() { return keyboard_; }

@@ -5,8 +5,9 @@
 //   pcscreen --state      the adapter's mode and geometry, "name value" lines
 //   pcscreen FILE.gif     the graphics screen (current or last mode) as a GIF
 //
-// It reads the shared display ($PIXKIT_DISPLAY or the default place) and
-// starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
+// It reads the shared display ($PIXKIT_DISPLAY, else at the default place
+// the display of the newest program still drawing, else the default one)
+// and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
 // display that cannot be opened.
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "config.h"
 #include "display.h"
+#include "display_choice.h"
 #include "pixkit/gif.h"
 #include "setup_failure.h"
 
@@ -116,7 +118,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::string why;
-    auto display = pc::SharedDisplay::Open(pc::ReadDisplayPath(), pc::DisplayPathIsDefault(), &why);
+    const bool is_default = pc::DisplayPathIsDefault();
+    auto display = pc::SharedDisplay::Open(pc::DisplayToRead(pc::ReadDisplayPath(), is_default), is_default, &why);
     if (!display) pc::SetupFailure("PIXKIT_DISPLAY: " + why);
     if (what == "--text") return PrintText(display->memory());
     if (what == "--state") return PrintState(display->memory());

@@ -28,6 +28,7 @@ void detectgraph(int *graphdriver, int *graphmode) { TheKernel().Detect(graphdri
 
 void initgraph(int *graphdriver, int *graphmode, const char *pathtodriver) {
     pc::Machine &machine = pc::Machine::Get();
+    machine.DrawingDisplay(); // the program's own from now on
     machine.kernel().Init(graphdriver, graphmode, pathtodriver);
     machine.Refresh(pc::Machine::Cause::ModeChange);
 }
@@ -73,6 +74,7 @@ unsigned getpixel(int x, int y) {
 }
 
 void setrgbpalette(int colornum, int red, int green, int blue) {
+    pc::Machine::Get().DrawingDisplay();
     TheKernel().SetPalette(colornum, red, green, blue);
 }
 

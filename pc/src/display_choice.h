@@ -1,0 +1,46 @@
+// Which shared display a program uses when several programs run at once.
+//
+// Two programs that draw never share a display file. The display at the
+// default place ($XDG_RUNTIME_DIR/pixkit/display, ...) is the machine's
+// screen: a program that draws takes it, unless another live program
+// draws on it; then it takes the first free one of "display.2" to
+// "display.16" beside it, which lives only as long as it runs: when it
+// ends and the default display is free, what it shows is copied there
+// and its own file removed. So, once every drawing program has ended, the
+// default display holds the screen of the one that ended last.
+//
+// A program reads (monosnap, pcscreen, and every program until it first
+// draws) the display of the newest live program that draws, else the
+// default display.
+//
+// A display named with PIXKIT_DISPLAY is that one file, for readers and
+// drawers alike: a second program that would draw on it while another
+// live program does is refused.
+#pragma once
+
+#include <string>
+
+#include "display.h"
+
+namespace pc {
+
+inline constexpr int kMostDrawers = 16; // displays at the default place
+
+// The n-th display of the place `base` (1: base itself, else "base.n").
+std::string NumberedDisplay(const std::string &base, int number);
+
+// The display file a reader opens.
+std::string DisplayToRead(const std::string &base, bool is_default);
+
+// Takes a display for drawing for the program that has `display` open,
+// switching the mapping to another file of the place where needed (every
+// pointer into the memory stays valid). False with *why when there is
+// none to take.
+bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool is_default, std::string *why);
+
+// At the end of a program that drew on a display beside the default one:
+// its screen copied to the default display when that is free, its own
+// file removed.
+void HandBackDisplay(SharedDisplay *display, const std::string &base);
+
+} // namespace pc
