@@ -29,24 +29,23 @@ struct Mode {
 constexpr Mode kModes[] = {{HERCMONO, 0}, {VGA, VGAHI}, {IBM8514, IBM8514LO}, {CGA, CGAC1}, {EGA64, EGA64HI}};
 constexpr uint8_t kGuard = 0x5A;
 
-// The fuzzer's own display, removed at exit (the mapping outlives the name).
-std::string g_folder;
-
-void RemoveDisplay() {
-    unlink((g_folder + "/display").c_str());
-    rmdir(g_folder.c_str());
-}
-
+// The fuzzer's own display in a folder of its own, both removed as soon as
+// the machine has taken the display (the mapping outlives the name), so
+// that nothing is left behind however the fuzzer ends.
 void Prepare() {
-    if (!g_folder.empty()) return;
-    char folder[] = "/tmp/pixkit-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    std::atexit(RemoveDisplay);
-    setenv("PIXKIT_DISPLAY", (g_folder + "/display").c_str(), 1);
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    const char *temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/pixkit-fuzz-XXXXXX";
+    if (!mkdtemp(folder.data())) std::abort();
+    setenv("PIXKIT_DISPLAY", (folder + "/display").c_str(), 1);
     setenv("PIXKIT_MONITOR", "none", 1);
     unsetenv("PIXKIT_KEYS");
     unsetenv("PIXKIT_ADAPTER");
+    pc::Machine::Get().DrawingDisplay();
+    unlink((folder + "/display").c_str());
+    rmdir(folder.c_str());
 }
 
 std::size_t ScreenBytes() {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -182,7 +183,9 @@ inline RunResult RunWithin(const std::vector<std::string> &argv, std::map<std::s
     return result;
 }
 
-// A private X server on a display number it chooses itself.
+// A private X server on a display number it chooses itself. It is ended
+// with SIGTERM, so that it removes its socket in /tmp/.X11-unix; after
+// Kill (a crash) the socket and lock it leaves are removed here.
 class XServer {
   public:
     XServer() {
@@ -207,16 +210,40 @@ class XServer {
             number += c;
         }
         close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (number.empty()) return;
+        display_ = ":" + number;
+        for (const std::string &path : {"/tmp/.X11-unix/X" + number, "/tmp/.X" + number + "-lock"}) {
+            struct stat info{};
+            if (lstat(path.c_str(), &info) == 0) left_.push_back({path, info.st_ino});
+        }
     }
+    ~XServer() { Stop(SIGTERM); }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
     // "" when no server could be started.
     const std::string &display() const { return display_; }
     // Ends the server at once (SIGKILL), as a crash would.
-    void Kill() { process_.reset(); }
+    void Kill() { Stop(SIGKILL); }
 
   private:
+    void Stop(int signal) {
+        if (!process_) return;
+        if (process_->Running()) kill(process_->pid(), signal);
+        process_->Wait(10);
+        process_.reset();
+        // What the server did not remove, if no other server has taken
+        // the name since.
+        for (const auto &[path, inode] : left_) {
+            struct stat info{};
+            if (lstat(path.c_str(), &info) == 0 && info.st_ino == inode) unlink(path.c_str());
+        }
+        left_.clear();
+    }
+
     std::optional<Process> process_;
     std::string display_;
+    std::vector<std::pair<std::string, ino_t>> left_; // the server's files in /tmp
 };
 
 // A private tmux server with one session running `command` in a pane of
