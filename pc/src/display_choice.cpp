@@ -59,19 +59,23 @@ bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool
     return false;
 }
 
-void HandBackDisplay(SharedDisplay *display, const std::string &base) {
-    if (!display->taken() || display->path() == base) return;
+std::unique_ptr<SharedDisplay> OpenHome(const SharedDisplay &display, const std::string &base, bool is_default) {
+    if (!is_default || !display.taken() || display.path() == base) return nullptr;
     std::string why;
-    if (std::unique_ptr<SharedDisplay> machine = SharedDisplay::Open(base, true, &why);
-        machine && machine->TakeForDrawing()) {
-        DisplayMemory &to = machine->memory();
+    return SharedDisplay::Open(base, true, &why); // none: nothing is handed back
+}
+
+void HandBackDisplay(SharedDisplay *display, SharedDisplay *home) noexcept {
+    if (!home || !display->taken() || !display->StillNamed()) return;
+    if (home->TakeForDrawing()) {
+        DisplayMemory &to = home->memory();
         const DisplayMemory &from = display->memory();
         to.state = from.state;
         std::memcpy(to.hercules, from.hercules, sizeof to.hercules);
         std::memcpy(to.text, from.text, sizeof to.text);
         std::memcpy(to.linear, from.linear, sizeof to.linear);
     }
-    if (display->StillNamed()) ::unlink(display->path().c_str());
+    ::unlink(display->path().c_str());
 }
 
 } // namespace pc

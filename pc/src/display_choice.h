@@ -6,7 +6,8 @@
 // draws on it; then it takes the first free one of "display.2" to
 // "display.16" beside it, which lives only as long as it runs: when it
 // ends and the default display is free, what it shows is copied there
-// and its own file removed. So, once every drawing program has ended, the
+// and its own file removed (at exit, and on a fatal signal when a monitor
+// shows). So, once every drawing program has ended, the
 // default display holds the screen of the one that ended last.
 //
 // A program reads (monosnap, pcscreen, and every program until it first
@@ -18,6 +19,7 @@
 // live program does is refused.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "display.h"
@@ -38,9 +40,14 @@ std::string DisplayToRead(const std::string &base, bool is_default);
 // none to take.
 bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool is_default, std::string *why);
 
-// At the end of a program that drew on a display beside the default one:
-// its screen copied to the default display when that is free, its own
-// file removed.
-void HandBackDisplay(SharedDisplay *display, const std::string &base);
+// For a program that took a display beside the default one: the default
+// display, opened now, to hand the screen back to at the end; nullptr for
+// one that draws on the default display (or a named one).
+std::unique_ptr<SharedDisplay> OpenHome(const SharedDisplay &display, const std::string &base, bool is_default);
+
+// At the end of a program that drew on a display beside the default one
+// (`home`): its screen copied to the default display when that is free,
+// its own file removed. Async-signal-safe; does its work once.
+void HandBackDisplay(SharedDisplay *display, SharedDisplay *home) noexcept;
 
 } // namespace pc

@@ -72,6 +72,7 @@ DisplayMemory &Machine::DrawingDisplay() {
         std::string why;
         if (!TakeDisplayForDrawing(display_.get(), config_.display_path, config_.display_is_default, &why))
             SetupFailure("PIXKIT_DISPLAY: " + why);
+        home_ = OpenHome(*display_, config_.display_path, config_.display_is_default);
     }
     return display_->memory();
 }
@@ -80,7 +81,7 @@ void Machine::Finish() {
     speaker_.Stop();
     if (monitor_->Started()) Refresh(Cause::Exit);
     monitor_->Restore();
-    if (config_.display_is_default) HandBackDisplay(display_.get(), config_.display_path);
+    HandBackDisplay(display_.get(), home_.get());
 }
 
 void Machine::AtExit() {
@@ -88,7 +89,10 @@ void Machine::AtExit() {
 }
 
 void Machine::GiveBackTerminal() noexcept {
-    if (Machine *machine = IfRunning()) machine->monitor_->Restore();
+    if (Machine *machine = IfRunning()) {
+        machine->monitor_->Restore();
+        HandBackDisplay(machine->display_.get(), machine->home_.get());
+    }
 }
 
 void Machine::InstallExitPath() {

@@ -106,8 +106,10 @@ private:
     Machine(Config config, std::unique_ptr<SharedDisplay> display, std::unique_ptr<Monitor> monitor);
     static std::unique_ptr<Machine> Create(std::unique_ptr<Monitor> monitor);
     static void AtExit();
-    void Finish(); // what the exit does: end the tone, last refresh, restore
-    static void GiveBackTerminal() noexcept; // from the fatal-signal handlers
+    void Finish(); // what the exit does: end the tone, last refresh, restore, hand back
+    // From the fatal-signal handlers: the terminal given back, the screen
+    // handed back to the default display.
+    static void GiveBackTerminal() noexcept;
     void InstallExitPath();
     static void InstallSignalHandlers(Monitor &monitor); // once a monitor that shows has started
 
@@ -115,6 +117,7 @@ private:
 
     Config config_;
     std::unique_ptr<SharedDisplay> display_;
+    std::unique_ptr<SharedDisplay> home_; // the default display, drawn beside
     std::unique_ptr<Monitor> monitor_;
     Kernel kernel_;
     Keyboard keyboard_;

@@ -3,7 +3,7 @@
 // picture and neither disturbs the other; pcscreen reads the newest live
 // one's display; the display beside the default one is gone when its
 // program ends; and once both have ended the default display holds the
-// screen of the one that ended last.
+// screen of the one that ended last, also when a signal ended it.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@ bool HasSymbols(const std::string &screen) {
 struct EndingOrder {
     const char *label;
     bool hercules_ends_first;
+    const char *last_key;    // how the last one ends: Escape, or Ctrl+C (SIGINT)
+    const char *last_status;
     const char *driver_left; // what the default display holds at the end
 };
 
@@ -59,7 +61,7 @@ class TwoViewersTest : public ::testing::TestWithParam<EndingOrder> {
     // A viewer on the terminal monitor in a tmux of its own; the pane says
     // "status N" when it ends.
     std::unique_ptr<TmuxSession> Start(const std::string &viewer, const std::string &picture) {
-        const std::string command = "env XDG_RUNTIME_DIR=" + dir_.Path("run") +
+        const std::string command = "trap : INT; env XDG_RUNTIME_DIR=" + dir_.Path("run") +
                                     " PIXKIT_MONITOR=terminal PIXKIT_SOUND=off SDL_AUDIODRIVER=dummy"
                                     " ASAN_OPTIONS=detect_leaks=0 " +
                                     BinaryPath(viewer) + " -q " + dir_.Path(picture) +
@@ -129,16 +131,17 @@ TEST_P(TwoViewersTest, EachShowsItsOwnPictureAndTheLastToEndLeavesItsScreen) {
     EXPECT_NE(State().find(GetParam().hercules_ends_first ? "driver 9\n" : "driver 7\n"), std::string::npos)
         << State();
 
-    last.Keys({"Escape"});
-    ASSERT_TRUE(Ended(last, "status 0")) << last.Screen();
+    last.Keys({GetParam().last_key});
+    ASSERT_TRUE(Ended(last, GetParam().last_status)) << last.Screen();
     const std::string state = State();
     EXPECT_NE(state.find(std::string("driver ") + GetParam().driver_left + "\n"), std::string::npos) << state;
     EXPECT_EQ(Displays(), std::set<std::string>{"display"}) << "a display is left beside the default one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TwoViewersTest,
-                         ::testing::Values(EndingOrder{"TheSecondEndsFirst", false, "7"},
-                                           EndingOrder{"TheFirstEndsFirst", true, "9"}),
+                         ::testing::Values(EndingOrder{"TheSecondEndsFirst", false, "Escape", "status 0", "7"},
+                                           EndingOrder{"TheFirstEndsFirst", true, "Escape", "status 0", "9"},
+                                           EndingOrder{"TheSecondEndsLastByCtrlC", true, "C-c", "status 130", "9"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace
