@@ -179,6 +179,47 @@ TEST_F(DisplayTest, TheDefaultPlaceIsAPrivateDirectory) {
     }
 }
 
+// ------------------------------------------- the display a program draws on
+
+TEST_F(DisplayTest, OneProgramAtATimeTakesADisplayForDrawing) {
+    const std::string path = dir_.Path("taken");
+    auto first = OpenAt(path), second = OpenAt(path);
+    ASSERT_TRUE(first && second) << last_why_;
+    EXPECT_FALSE(SharedDisplay::LiveDrawer(path)) << "no one draws yet";
+    ASSERT_TRUE(first->TakeForDrawing());
+    EXPECT_TRUE(first->TakeForDrawing()) << "taking it again";
+    EXPECT_FALSE(second->TakeForDrawing()) << "two drawers on one file";
+    const auto drawer = SharedDisplay::LiveDrawer(path);
+    ASSERT_TRUE(drawer);
+    EXPECT_EQ(drawer->pid, getpid());
+    EXPECT_GT(drawer->since_ns, 0u);
+    first.reset(); // the program ends
+    EXPECT_FALSE(SharedDisplay::LiveDrawer(path));
+    EXPECT_TRUE(second->TakeForDrawing());
+    // A display whose name has gone (removed, or replaced by another file)
+    // is not taken: no reader would find it.
+    auto removed = OpenAt(dir_.Path("removed"));
+    ASSERT_EQ(unlink(dir_.Path("removed").c_str()), 0);
+    EXPECT_FALSE(removed->TakeForDrawing());
+}
+
+TEST_F(DisplayTest, ADisplayBecomesAnotherAtTheSameAddress) {
+    auto display = OpenAt(dir_.Path("one")), other = OpenAt(dir_.Path("two"));
+    ASSERT_TRUE(display && other);
+    display->memory().linear[7] = 1;
+    other->memory().linear[7] = 2;
+    ASSERT_TRUE(other->TakeForDrawing());
+    const uint8_t *pixel = &display->memory().linear[7];
+    ASSERT_TRUE(display->Become(std::move(other)));
+    EXPECT_EQ(*pixel, 2); // the same pointer reaches the other file now
+    EXPECT_EQ(display->path(), dir_.Path("two"));
+    EXPECT_TRUE(display->taken());
+    display->memory().linear[8] = 3;
+    EXPECT_EQ(OpenAt(dir_.Path("two"))->memory().linear[8], 3);
+    EXPECT_EQ(OpenAt(dir_.Path("one"))->memory().linear[8], 0);
+    EXPECT_TRUE(SharedDisplay::LiveDrawer(dir_.Path("two")));
+}
+
 // --------------------------------------------- one screen, two programs
 
 class SharedScreenTest : public PcTest {
