@@ -8,7 +8,8 @@
  * most significant bit; a set bit is a lit pixel. Page 0 is the one shown.
  *
  * The memory lives in the shared display (see pc/README.md): it is the same
- * for every program of the virtual PC, outlives the program that wrote it,
+ * for every program of the virtual PC (a program that draws while another
+ * one does gets a display of its own), outlives the program that wrote it,
  * and a stored byte shows at the monitor's next refresh. Reading or writing
  * it is a plain memory access: no system call, no lock.
  *
@@ -36,7 +37,8 @@ enum {
  * be read and written from there. Any other segment gives NULL. Opens the
  * shared display on first use (a display that cannot be opened ends the
  * program with a message and status 253). The pointer stays valid until the
- * process ends. */
+ * process ends, also when the program's first drawing (initgraph, ...)
+ * gives it a display of its own: it then reaches that one. */
 unsigned char *pc_segment(unsigned segment);
 
 /* The processor registers handed to and returned by a software interrupt.
