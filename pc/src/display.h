@@ -117,7 +117,7 @@ struct DisplayMemory {
     ScreenMarks marks;
 };
 
-inline constexpr uint32_t kDisplayVersion = 2;
+inline constexpr uint32_t kDisplayVersion = 3;
 
 // The adapter's graphics geometry if the state holds a consistent one
 // (a damaged or foreign file cannot make a reader leave the buffers).

@@ -74,6 +74,7 @@ void HandBackDisplay(SharedDisplay *display, SharedDisplay *home) noexcept {
         std::memcpy(to.hercules, from.hercules, sizeof to.hercules);
         std::memcpy(to.text, from.text, sizeof to.text);
         std::memcpy(to.linear, from.linear, sizeof to.linear);
+        to.marks = from.marks;
     }
     ::unlink(display->path().c_str());
 }
