@@ -79,7 +79,7 @@ void TerminalScreen::Query(TerminalKeyDecoder *decoder, std::deque<uint16_t> *ke
             keys->push_back(*key);
         }
     }
-    answers_ = decoder->answers().device_attributes;
+    silent_ = !decoder->answers().device_attributes;
 }
 
 void TerminalScreen::EnterScreen() {
@@ -118,7 +118,7 @@ void TerminalScreen::Release() noexcept {
         if (write(fd_, "\r\n", 2) != 2) {
             // Nothing more to do for a terminal that takes no more.
         }
-    } else if (left && ending == TerminalMessages::Ending::Nothing && raw_ && answers_)
+    } else if (left && ending == TerminalMessages::Ending::Nothing && raw_ && !silent_)
         StartFreshLine(fd_, kCursorTimeoutMs);
     if (fd_ >= 0 && raw_) {
         tcsetattr(fd_, TCSADRAIN, &saved_);

@@ -83,7 +83,7 @@ private:
 
     int fd_ = -1;      // /dev/tty, closed by the destructor
     TerminalMessages messages_;
-    bool answers_ = false; // the terminal answered the query
+    bool silent_ = false; // the terminal did not answer the query
     termios saved_{};
     volatile sig_atomic_t raw_ = 0;
     volatile sig_atomic_t on_screen_ = 0;
