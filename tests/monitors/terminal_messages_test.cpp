@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "live_support.h"
 #include "test_gif.h"
@@ -16,31 +15,9 @@
 namespace pixkit::test {
 namespace {
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-// The lines of a pane's screen, trailing blanks cut.
-std::vector<std::string> Lines(const std::string &screen) {
-    std::vector<std::string> lines;
-    std::istringstream in(screen);
-    for (std::string line; std::getline(in, line);) lines.push_back(Trim(line));
-    return lines;
-}
-
 bool HasLine(const std::string &screen, const std::string &wanted) {
-    for (const std::string &line : Lines(screen))
+    for (const std::string &line : ScreenLines(screen))
         if (line == wanted) return true;
-    return false;
-}
-
-// A symbol of a picture (U+2580 to U+259F: blocks, halves, quadrants).
-bool HasSymbols(const std::string &screen) {
-    for (std::size_t at = screen.find("\xe2\x96"); at != std::string::npos; at = screen.find("\xe2\x96", at + 1))
-        if (at + 2 < screen.size() && static_cast<unsigned char>(screen[at + 2]) >= 0x80 &&
-            static_cast<unsigned char>(screen[at + 2]) <= 0x9f)
-            return true;
     return false;
 }
 
@@ -173,7 +150,7 @@ TEST_F(TerminalMessagesTest, CtrlZShowsTheMessagesAndFgTakesTheTerminalAgain) {
     Pause(500);
     AwaitPicture();
     tmux_->Keys({"Escape"});
-    const std::vector<std::string> lines = Lines(AwaitLine("status 0"));
+    const std::vector<std::string> lines = ScreenLines(AwaitLine("status 0"));
     const auto at = [&](const std::string &line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_LT(at(kWaiting), at("stopped 148")); // 128 + SIGTSTP
     EXPECT_LT(at("stopped 148"), at("status 0"));

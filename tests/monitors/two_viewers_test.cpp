@@ -1,9 +1,13 @@
-// Two viewers at once, each in its own terminal (a private tmux each), on
-// the display's default place as a user runs them: each shows its own
-// picture and neither disturbs the other; pcscreen reads the newest live
-// one's display; the display beside the default one is gone when its
-// program ends; and once both have ended the default display holds the
-// screen of the one that ended last, also when a signal ended it.
+// Two viewers at once on the display's default place, as a user runs them:
+// monovue on Hercules and multivue on VGA.
+// - Each in its own terminal (a private tmux each): each shows its own
+//   picture and neither disturbs the other; pcscreen reads the newest live
+//   one's display; the display beside the default one is gone when its
+//   program ends; and once both have ended the default display holds the
+//   screen of the one that ended last, also when a signal ended it.
+// - Each in its own window on one private X server: the first one's window
+//   keeps its picture (its mode is not switched, it does not go black)
+//   while the second draws, and a redraw (r) still shows its own picture.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -17,13 +21,23 @@
 namespace pixkit::test {
 namespace {
 
-// A symbol of a picture (U+2580 to U+259F: blocks, halves, quadrants).
-bool HasSymbols(const std::string &screen) {
-    for (std::size_t at = screen.find("\xe2\x96"); at != std::string::npos; at = screen.find("\xe2\x96", at + 1))
-        if (at + 2 < screen.size() && static_cast<unsigned char>(screen[at + 2]) >= 0x80 &&
-            static_cast<unsigned char>(screen[at + 2]) <= 0x9f)
-            return true;
-    return false;
+// monovue's stripes (stripes.gif, Hercules) and multivue's 16 colour
+// bands (bands.gif, VGA) in `dir`.
+void WritePictures(const ScratchDir &dir) {
+    TestGif stripes{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};
+    for (int y = 0; y < 348; ++y)
+        for (int x = 0; x < 720; ++x) image.pixels.push_back(static_cast<unsigned char>(x / 60 % 2));
+    stripes.images.push_back(image);
+    WriteTestGif(dir.Path("stripes.gif"), stripes);
+    TestGif bands{.width = 640, .height = 480, .bits = 4};
+    for (int i = 0; i < 16; ++i)
+        bands.palette.push_back({static_cast<unsigned char>(i * 16), static_cast<unsigned char>(255 - i * 16), 0});
+    TestImage band{.left = 0, .top = 0, .width = 640, .height = 480};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) band.pixels.push_back(static_cast<unsigned char>(y / 30));
+    bands.images.push_back(band);
+    WriteTestGif(dir.Path("bands.gif"), bands);
 }
 
 struct EndingOrder {
@@ -41,21 +55,7 @@ class TwoViewersTest : public ::testing::TestWithParam<EndingOrder> {
     void SetUp() override {
         if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
         ASSERT_EQ(mkdir(dir_.Path("run").c_str(), 0700), 0);
-        // monovue: stripes on Hercules; multivue: 16 colour bands on VGA.
-        TestGif stripes{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};
-        for (int y = 0; y < 348; ++y)
-            for (int x = 0; x < 720; ++x) image.pixels.push_back(static_cast<unsigned char>(x / 60 % 2));
-        stripes.images.push_back(image);
-        WriteTestGif(dir_.Path("stripes.gif"), stripes);
-        TestGif bands{.width = 640, .height = 480, .bits = 4};
-        for (int i = 0; i < 16; ++i)
-            bands.palette.push_back({static_cast<unsigned char>(i * 16), static_cast<unsigned char>(255 - i * 16), 0});
-        TestImage band{.left = 0, .top = 0, .width = 640, .height = 480};
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) band.pixels.push_back(static_cast<unsigned char>(y / 30));
-        bands.images.push_back(band);
-        WriteTestGif(dir_.Path("bands.gif"), bands);
+        WritePictures(dir_);
     }
 
     // A viewer on the terminal monitor in a tmux of its own; the pane says
@@ -143,6 +143,119 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoViewersTest,
                                            EndingOrder{"TheFirstEndsFirst", true, "Escape", "status 0", "9"},
                                            EndingOrder{"TheSecondEndsLastByCtrlC", true, "C-c", "status 130", "9"}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// ------------------------------------------------------------ in windows
+
+class TwoWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        xdotool_ = FindProgram("xdotool");
+        import_ = FindProgram("import");
+        if (FindProgram("Xvfb").empty() || xdotool_.empty() || import_.empty())
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        server_.emplace();
+        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        ASSERT_EQ(mkdir(dir_.Path("run").c_str(), 0700), 0);
+    }
+
+    // A viewer on the window monitor at the default place; its tones in
+    // `name`.tones.
+    std::unique_ptr<Process> Start(const std::string &viewer, const std::vector<std::string> &args,
+                                   const std::string &name) {
+        std::vector<std::string> argv{BinaryPath(viewer)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Process>(
+            argv, std::map<std::string, std::string>{{"DISPLAY", server_->display()},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"SDL_VIDEODRIVER", ""},
+                                                     {"SDL_AUDIODRIVER", "dummy"},
+                                                     {"ASAN_OPTIONS", "detect_leaks=0"},
+                                                     {"XDG_RUNTIME_DIR", dir_.Path("run")},
+                                                     {"PIXKIT_MONITOR", "window"},
+                                                     {"PIXKIT_TONES", dir_.Path(name + ".tones")}},
+            "", dir_.Path(name + ".stderr"));
+    }
+
+    // Waits for the `count`th completion tone of `name` (a drawing is over).
+    bool Drawn(const std::string &name, int count) {
+        return WaitUntil([&] { return CountLines(ReadFile(dir_.Path(name + ".tones")), "2000 200") >= count; }, 30);
+    }
+
+    unsigned long Window(Process &program) {
+        std::string id;
+        WaitUntil(
+            [&] {
+                id = Capture({xdotool_, "search", "--onlyvisible", "--pid", std::to_string(program.pid())},
+                             {{"DISPLAY", server_->display()}})
+                         .value_or("");
+                return !id.empty();
+            },
+            20);
+        return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    // The window's picture as a PPM, once it has stopped changing.
+    std::string Shot(unsigned long window) {
+        std::string shot, last;
+        WaitUntil(
+            [&] {
+                last = shot;
+                Pause(200);
+                shot = Capture({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"},
+                               {{"DISPLAY", server_->display()}})
+                           .value_or("");
+                return !shot.empty() && shot == last;
+            },
+            20);
+        return shot;
+    }
+
+    void Key(unsigned long window, const std::string &key) {
+        Capture({xdotool_, "key", "--window", std::to_string(window), key}, {{"DISPLAY", server_->display()}});
+    }
+
+    ScratchDir dir_;
+    std::string xdotool_, import_;
+    std::optional<XServer> server_;
+};
+
+// True when some pixel of a binary PPM is not black.
+bool Lit(const std::string &ppm) {
+    std::size_t at = 0;
+    for (int fields = 0; fields < 4 && at < ppm.size(); ++at) // P6, width, height, maximum
+        if (ppm[at] == ' ' || ppm[at] == '\n') ++fields;
+    return ppm.find_first_not_of('\0', at) != std::string::npos;
+}
+
+TEST_F(TwoWindowsTest, TheFirstWindowKeepsItsPictureWhileTheSecondDraws) {
+    WritePictures(dir_);
+
+    auto first = Start("monovue/monovue", {"-q", dir_.Path("stripes.gif")}, "first");
+    ASSERT_TRUE(Drawn("first", 1)) << ReadFile(dir_.Path("first.stderr"));
+    const unsigned long first_window = Window(*first);
+    ASSERT_NE(first_window, 0u);
+    const std::string first_shows = Shot(first_window);
+    ASSERT_TRUE(Lit(first_shows));
+
+    auto second = Start("multivue/multivue", {"-q", dir_.Path("bands.gif")}, "second");
+    const unsigned long second_window = Window(*second);
+    ASSERT_NE(second_window, 0u);
+    const std::string second_shows = Shot(second_window);
+    EXPECT_TRUE(Lit(second_shows));
+    EXPECT_NE(second_shows, first_shows);
+    // Out of the first one's way (there is no window manager to place
+    // them): a covered part of a window cannot be read back.
+    Capture({xdotool_, "windowmove", std::to_string(second_window), "1900", "1180"}, {{"DISPLAY", server_->display()}});
+    EXPECT_TRUE(Shot(first_window) == first_shows) << "the first window changed";
+    Key(first_window, "r"); // drawn again: its own picture
+    ASSERT_TRUE(Drawn("first", 2));
+    EXPECT_TRUE(Shot(first_window) == first_shows) << "the first window's redraw is not its picture";
+
+    Key(second_window, "Escape");
+    EXPECT_EQ(second->Wait(20), 0) << ReadFile(dir_.Path("second.stderr"));
+    Key(first_window, "Escape");
+    EXPECT_EQ(first->Wait(20), 0) << ReadFile(dir_.Path("first.stderr"));
+}
 
 } // namespace
 } // namespace pixkit::test

@@ -246,6 +246,27 @@ class XServer {
     std::vector<std::pair<std::string, ino_t>> left_; // the server's files in /tmp
 };
 
+// The lines of a pane's screen, each without the blanks at its end.
+inline std::vector<std::string> ScreenLines(const std::string &screen) {
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// True when a pane shows a symbol of a picture (U+2580 to U+259F: blocks,
+// halves, quadrants).
+inline bool HasSymbols(const std::string &screen) {
+    for (std::size_t at = screen.find("\xe2\x96"); at != std::string::npos; at = screen.find("\xe2\x96", at + 1))
+        if (at + 2 < screen.size() && static_cast<unsigned char>(screen[at + 2]) >= 0x80 &&
+            static_cast<unsigned char>(screen[at + 2]) <= 0x9f)
+            return true;
+    return false;
+}
+
 // A private tmux server with one session running `command` in a pane of
 // `columns` x `rows`.
 class TmuxSession {
