@@ -136,6 +136,7 @@ TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn
         },
         20))
         << picture;
+    AwaitDrawing(3); // a key pressed while the picture is drawn is lost
     End();
 }
 

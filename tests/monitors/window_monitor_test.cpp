@@ -642,7 +642,8 @@ TEST_F(WindowMonitorTest, AKeypadKeyActsOnceWhateverTheNumLockState) {
         auto screen = ScreenDump();
         ASSERT_TRUE(screen);
         EXPECT_EQ(CrossHair(*screen), std::make_pair(start->first + 1, start->second + c.rows));
-        Type(window, "Escape"); // ends the inspection
+        Type(window, "Escape"); // ends the inspection, and the picture is drawn again
+        AwaitDrawings(2);       // (a key pressed during a drawing is lost)
         Type(window, "Escape");
         EXPECT_EQ(program_->Wait(20), 0) << ReadFile(dir_.Path("stderr"));
         EXPECT_EQ(CountLines(Tones(), "800 100"), 0) << "no warning tone: " << Tones();
