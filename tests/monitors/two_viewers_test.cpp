@@ -16,6 +16,7 @@
 #include <set>
 
 #include "live_support.h"
+#include "x_window_test.h"
 #include "test_gif.h"
 
 namespace pixkit::test {
@@ -146,15 +147,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoViewersTest,
 
 // ------------------------------------------------------------ in windows
 
-class TwoWindowsTest : public ::testing::Test {
+class TwoWindowsTest : public XWindowTest {
   protected:
     void SetUp() override {
-        xdotool_ = FindProgram("xdotool");
-        import_ = FindProgram("import");
-        if (FindProgram("Xvfb").empty() || xdotool_.empty() || import_.empty())
-            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-        server_.emplace();
-        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        XWindowTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_EQ(mkdir(dir_.Path("run").c_str(), 0700), 0);
     }
 
@@ -215,8 +212,6 @@ class TwoWindowsTest : public ::testing::Test {
     }
 
     ScratchDir dir_;
-    std::string xdotool_, import_;
-    std::optional<XServer> server_;
 };
 
 // True when some pixel of a binary PPM is not black.

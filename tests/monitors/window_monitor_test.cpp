@@ -17,6 +17,7 @@
 
 #include "close_window.h"
 #include "live_support.h"
+#include "x_window_test.h"
 #include "test_gif.h"
 #include "x_keyboard.h"
 
@@ -114,17 +115,8 @@ std::optional<Picture> ReadGif(const std::string &path) {
     return result;
 }
 
-class WindowMonitorTest : public ::testing::Test {
+class WindowMonitorTest : public XWindowTest {
   protected:
-    void SetUp() override {
-        xdotool_ = FindProgram("xdotool");
-        import_ = FindProgram("import");
-        if (FindProgram("Xvfb").empty() || xdotool_.empty() || import_.empty())
-            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-        server_.emplace();
-        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    }
-
     // Starts a viewer on the window monitor.
     // `through`: a command that runs the viewer, with the viewer's command
     // line after it.
@@ -267,8 +259,6 @@ class WindowMonitorTest : public ::testing::Test {
     }
 
     ScratchDir dir_;
-    std::string xdotool_, import_;
-    std::optional<XServer> server_;
     std::optional<Process> program_;
 };
 
