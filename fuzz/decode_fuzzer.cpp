@@ -112,7 +112,9 @@ int16_t ReadCodes(GifFileInfo *gif) {
 // Every way at random within one image, including the ones that must not
 // be mixed: only memory safety is checked.
 int16_t ReadMixed(GifFileInfo *gif, Random &random, std::size_t &budget) {
-    std::vector<unsigned char> row(4097);
+    // A request of length 0 means a whole image row, so the buffer holds one.
+    const std::size_t width = static_cast<std::size_t>(std::max<int32_t>(gif->ImageWidth, 0));
+    std::vector<unsigned char> row(std::max<std::size_t>(4097, width));
     for (int step = 0; step < 64; ++step) {
         unsigned char *block = nullptr;
         int16_t number = 0;
