@@ -4,6 +4,7 @@
 #include <pixkit/getarg.h>
 
 #include "alloc.h"
+#include "message_table.h"
 
 #include <algorithm>
 #include <array>
@@ -281,10 +282,7 @@ class Parser {
 
 // ---------------------------------------------------------------- messages
 
-struct Message {
-    int16_t code;
-    const char *text;
-};
+using pixkit::Message;
 
 constexpr std::array kMessages{
     Message{ARG_OK, "Undefined error"},
@@ -297,9 +295,8 @@ constexpr std::array kMessages{
 static_assert(kMessages.size() == 6, "one message per code 0 to 5");
 
 const char *MessageFor(int16_t code) {
-    for (const Message &m : kMessages)
-        if (m.code == code) return m.text;
-    return "";
+    const char *text = pixkit::FindMessage(kMessages, code);
+    return text ? text : "";
 }
 
 // ------------------------------------------------------------- usage line

@@ -1,6 +1,8 @@
 // The library's error store and its message table.
 #include <pixkit/gif.h>
 
+#include "message_table.h"
+
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -9,6 +11,8 @@ int16_t _GifError = 0;
 
 namespace {
 
+using pixkit::Message;
+
 // Texts shared by an encoder code and the decoder code for the same failure
 // are kept once.
 constexpr const char kOpenFailed[] = "Failed to open given file";
@@ -16,11 +20,6 @@ constexpr const char kNoColorMap[] = "Neither Global Nor Local color map";
 constexpr const char kTooManyPixels[] = "#Pixels bigger than Width * Height";
 constexpr const char kNoMemory[] = "Fail to allocate required memory";
 constexpr const char kCloseFailed[] = "Failed to close given file";
-
-struct Message {
-    int16_t code;
-    const char *text;
-};
 
 constexpr std::array kMessages{
     Message{ENC_ERR_OPEN, kOpenFailed},
@@ -49,11 +48,7 @@ constexpr std::array kMessages{
 };
 static_assert(kMessages.size() == 23, "ten encoder codes and thirteen decoder codes");
 
-const char *MessageFor(int16_t code) {
-    for (const Message &m : kMessages)
-        if (m.code == code) return m.text;
-    return nullptr;
-}
+const char *MessageFor(int16_t code) { return pixkit::FindMessage(kMessages, code); }
 
 } // namespace
 
