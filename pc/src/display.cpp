@@ -173,7 +173,7 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
 // of this version. An empty file, or a display of another version or size,
 // is replaced by a fresh one; only a display's own magic makes a file
 // replaceable: any other file is refused and left as it was. While the file
-// is checked and replaced it is locked (flock), so that two programs
+// is checked and replaced it holds the checking lock, so that two programs
 // starting together do not both initialise or replace it; one that waited
 // finds the name moved on and opens the new file.
 Opening OpenExisting(const std::string &path, std::string *why) {
