@@ -134,12 +134,11 @@ void Kernel::CrossedLines(const ScreenMark &line, bool (&crossed)[kMarkCount]) c
 }
 
 void Kernel::MarkLine(ScreenMark line, const bool (&crossed)[kMarkCount]) {
-    // Lines it crossed that were shown still are (exclusive or changed
-    // the pixels where they meet).
-    if (display_.marks.changes == display_.state.changes)
+    if (display_.marks.changes == display_.state.changes) {
+        // Lines it crossed that were shown still are (exclusive or changed
+        // the pixels where they meet).
         for (int i = 0; i < kMarkCount; ++i)
             if (crossed[i]) display_.marks.marks[i].check = LineCheck(display_, display_.marks.marks[i]);
-    if (display_.marks.changes == display_.state.changes)
         for (ScreenMark &m : display_.marks.marks)
             if (m.kind == MarkKind::Line && m.x == line.x && m.y == line.y && m.x2 == line.x2 && m.y2 == line.y2) {
                 // The same line again: by exclusive or it takes itself away;
@@ -147,6 +146,7 @@ void Kernel::MarkLine(ScreenMark line, const bool (&crossed)[kMarkCount]) {
                 m = ScreenMark{};
                 if (line.exclusive) return;
             }
+    }
     line.check = LineCheck(display_, line);
     *NewMark() = line;
 }
