@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build directory makes
 # pixkit_<version>_<arch>.deb of everything the build installs (library,
 # headers, pkg-config and CMake files, programs, drivers, man pages) under
-# /usr. dpkg-shlibdeps finds the run-time dependencies (SDL2, libchafa, the
+# /usr. dpkg-shlibdeps finds the run-time dependencies (SDL2, libchafa, X11, the
 # C++ run time) from the programs' and the library's links.
 set(CPACK_PACKAGE_NAME pixkit)
 set(CPACK_PACKAGE_VENDOR "pixkit")
