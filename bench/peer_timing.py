@@ -1,10 +1,10 @@
-"""The timing loop the peer benchmarks share: the best rate (units of work
-per second, `pixels` units each time the work is done) over five rounds of
-repeated work, each round lasting a fifth of the time given."""
+"""The timing loop the peer benchmarks share: the best rate (times the work
+is done per second) over five rounds of repeated work, each round lasting a
+fifth of the time given."""
 import time
 
 
-def best_rate(work, pixels, seconds):
+def best_rate(work, seconds):
     best = 0.0
     for _ in range(5):
         count, start = 0, time.perf_counter()
@@ -14,5 +14,5 @@ def best_rate(work, pixels, seconds):
             elapsed = time.perf_counter() - start
             if elapsed >= seconds / 5:
                 break
-        best = max(best, count * pixels / elapsed)
+        best = max(best, count / elapsed)
     return best

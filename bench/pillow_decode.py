@@ -23,7 +23,7 @@ def decode(data):
 
 
 def rate(data, seconds):
-    return best_rate(lambda: decode(data), 1, seconds)
+    return best_rate(lambda: decode(data), seconds)
 
 
 def main():

@@ -40,7 +40,7 @@ def save(picture, interlaced):
 
 
 def rate(picture, interlaced, seconds):
-    return best_rate(lambda: save(picture, interlaced), 1, seconds)
+    return best_rate(lambda: save(picture, interlaced), seconds)
 
 
 def main():
