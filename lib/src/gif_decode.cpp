@@ -155,21 +155,19 @@ Status ReadSubBlock(GifDecoderState &state, unsigned char **block) {
     return kOk;
 }
 
-// The LZW decoder's sub-blocks: the next one of the image data. The
-// zero-length sub-block here means the data ended before the image did.
+// The LZW decoder's sub-blocks: the next one of the image data, into
+// `block`, which is the state's BlockBuffer (the decoder asks only once it
+// is used up, its count 0). The zero-length sub-block here means the data
+// ended before the image did.
 Status ReadDataBlock(void *context, unsigned char *block) {
     GifDecoderState &state = *static_cast<GifDecoderState *>(context);
     if (state.DataEnded) return DEC_ERR_READ;
-    if (!ReadBytes(state.Stream, block, 1)) return DEC_ERR_READ;
-    if (block[0] == 0) {
-        state.DataEnded = true;
-        return DEC_ERR_READ;
-    }
-    if (!ReadBytes(state.Stream, block + 1, block[0])) {
-        block[0] = 0; // what arrived of a cut sub-block is not data
-        return DEC_ERR_READ;
-    }
-    return kOk;
+    unsigned char *data = nullptr;
+    const Status status = ReadSubBlock(state, &data);
+    if (status == kOk && data != nullptr) return kOk;
+    block[0] = 0; // what arrived of a cut sub-block is not data
+    if (status == kOk) state.DataEnded = true;
+    return DEC_ERR_READ;
 }
 
 // Hands back the next raw sub-block of the image data, or nullptr at their
