@@ -255,7 +255,7 @@ extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_
     EGifWriteWord(*state, Width);
     EGifWriteWord(*state, Height);
     const unsigned char fields[3] = {
-        static_cast<unsigned char>((ColorMap ? kColorMapFlag : 0) | ((ColorRes - 1) << 4) |
+        static_cast<unsigned char>((ColorMap ? kColorMapFlag : 0) | ((ColorRes - 1) << kColorResolutionShift) |
                                    (BitsPerPixel - 1)),
         static_cast<unsigned char>(BackGround & 0xFF),
         0, // pixel aspect ratio
