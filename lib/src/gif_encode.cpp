@@ -9,7 +9,6 @@
 #include "alloc.h"
 #include "gif_encode_state.h"
 #include "gif_format.h"
-#include "gif_hash.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,10 +190,7 @@ GifFileInfo *OpenOnHandle(int handle) {
     if (!info) return give_up(ENC_ERR_NO_MEMORY);
     Owned<GifEncoderState> state(TryNew<GifEncoderState>());
     if (!state) return give_up(ENC_ERR_NO_MEMORY);
-    // Left as allocated: the first image that uses it clears it
-    // (EncodeState::kUnknownSlots).
-    if (void *table = TryAllocate(sizeof(GifHashTable))) state->Lzw.CodeTable.reset(::new (table) GifHashTable);
-    if (!state->Lzw.CodeTable) return give_up(ENC_ERR_NO_MEMORY);
+    if (!pixkit::lzw::AllocateCodeTable(state->Lzw)) return give_up(ENC_ERR_NO_MEMORY);
 
     // POSIX has no text mode to switch off: every handle is binary.
     std::FILE *stream = ::fdopen(handle, "wb");

@@ -253,6 +253,13 @@ bool CodePixels(EncodeState &state, Strings strings, const unsigned char *next, 
 
 } // namespace
 
+bool AllocateCodeTable(EncodeState &state) {
+    // Built in place without a value (TryNew would zero-fill its 32 KB).
+    if (void *table = pixkit::detail::TryAllocate(sizeof(GifHashTable)))
+        state.CodeTable.reset(::new (table) GifHashTable);
+    return state.CodeTable != nullptr;
+}
+
 void StartImage(EncodeState &state, int code_size) {
     state.MinCodeSize = static_cast<int16_t>(code_size);
     state.ClearCodeValue = static_cast<int16_t>(1 << code_size);

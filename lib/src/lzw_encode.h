@@ -74,6 +74,11 @@ struct EncodeState {
     uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
 };
 
+// Allocates the state's CodeTable and leaves it as allocated: the first
+// image that uses it clears it whole (kUnknownSlots). False when the
+// allocation fails.
+bool AllocateCodeTable(EncodeState &state);
+
 // Starts an image of the given code size (2..8): resets the fields and the
 // strings and packs the first clear code (nothing reaches the sink yet).
 void StartImage(EncodeState &state, int code_size);

@@ -37,7 +37,7 @@ private:
 
 std::unique_ptr<lzw::EncodeState> NewState() {
     auto state = std::make_unique<lzw::EncodeState>();
-    state->CodeTable.reset(::new (pixkit::detail::TryAllocate(sizeof(GifHashTable))) GifHashTable);
+    EXPECT_TRUE(lzw::AllocateCodeTable(*state));
     return state;
 }
 
