@@ -128,8 +128,6 @@ TEST(LzwUnit, LongStringsAndOldStringsComeOutWhole) {
     }
 }
 
-} // namespace
-
 // Strings far longer than one copy step, in tables that span several
 // windows of output: rebuilt strings are noted where they now stand and
 // copied from there, and those notes must not outlive a clear after which
@@ -170,3 +168,5 @@ TEST(LzwUnit, RebuiltStringsComeOutWholeAcrossClears) {
         }
     }
 }
+
+} // namespace
