@@ -108,7 +108,7 @@ struct BitInput {
         lzw.BitCount = static_cast<int16_t>(count);
     }
 
-        // Fills the accumulator to at least `width` bits: 7 bytes at a time
+    // Fills the accumulator to at least `width` bits: 7 bytes at a time
     // within a sub-block (it then holds 56 to 63 bits), byte by byte near
     // its end, and across it through the slow refill.
     Status Fill(LzwDecoder &lzw, int width) {
