@@ -3,7 +3,6 @@
 // size limit of a data sub-block.
 #pragma once
 
-
 namespace pixkit::format {
 
 // Record introducers.
