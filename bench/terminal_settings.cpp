@@ -69,10 +69,7 @@ struct Shown {
 // (the way the monitor drew before chafa did the scaling).
 Frame Nearest(const Frame &frame, const pc::Placement &cells) {
     Frame out{8 * cells.width, 8 * cells.height, false, {}};
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels.push_back(frame.pixels[static_cast<std::size_t>(y * frame.height / out.height) * frame.width +
-                                              x * frame.width / out.width]);
+    pc::ScaleNearest(frame, {0, 0, out.width, out.height, 0, 0}, out.width, out.height, &out.pixels);
     return out;
 }
 
