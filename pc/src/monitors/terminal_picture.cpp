@@ -3,7 +3,6 @@
 #include <chafa.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +13,6 @@ struct TerminalPicture::Chafa {
     ChafaSymbolMap *symbols = nullptr;
     ChafaCanvasConfig *config = nullptr;
     ChafaCanvas *canvas = nullptr;
-    Placement cells;
     ~Chafa() {
         if (canvas) chafa_canvas_unref(canvas);
         if (config) chafa_canvas_config_unref(config);
@@ -66,7 +64,8 @@ Placement PictureCells(int columns, int rows, double cell_aspect) {
 }
 
 TerminalPicture::TerminalPicture(TerminalPixels pixels, TerminalColours colours, SymbolSettings settings)
-    : pixels_(pixels), colours_(colours), settings_(settings) {}
+    : pixels_(pixels), colours_(colours), settings_(settings),
+      cells_(PictureCells(columns_, rows_, static_cast<double>(cell_width_) / cell_height_)) {}
 
 TerminalPicture::~TerminalPicture() = default;
 
@@ -81,16 +80,12 @@ void TerminalPicture::SetArea(int columns, int rows, int cell_width, int cell_he
     rows_ = rows;
     cell_width_ = cell_width;
     cell_height_ = cell_height;
+    cells_ = PictureCells(columns, rows, static_cast<double>(cell_width) / cell_height);
     chafa_.reset();
 }
 
-Placement TerminalPicture::Cells() const {
-    return PictureCells(columns_, rows_, static_cast<double>(cell_width_) / cell_height_);
-}
-
-void TerminalPicture::MakeCanvas(const Placement &cells) {
+void TerminalPicture::MakeCanvas() {
     chafa_ = std::make_unique<Chafa>();
-    chafa_->cells = cells;
     ChafaTermDb *db = chafa_term_db_get_default();
     gchar **environment = g_get_environ();
     chafa_->term = chafa_term_db_detect(db, environment);
@@ -102,7 +97,7 @@ void TerminalPicture::MakeCanvas(const Placement &cells) {
     chafa_term_info_unref(fallback);
 
     ChafaCanvasConfig *config = chafa_->config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, cells.width, cells.height);
+    chafa_canvas_config_set_geometry(config, cells_.width, cells_.height);
     chafa_canvas_config_set_cell_geometry(config, cell_width_, cell_height_);
     const bool symbols = pixels_ == TerminalPixels::Symbols;
     chafa_canvas_config_set_pixel_mode(config, pixels_ == TerminalPixels::Kitty   ? CHAFA_PIXEL_MODE_KITTY
@@ -126,8 +121,8 @@ void TerminalPicture::MakeCanvas(const Placement &cells) {
 }
 
 std::string TerminalPicture::Paint(const Frame &frame) {
-    const Placement cells = Cells();
-    if (!chafa_ || chafa_->cells.width != cells.width || chafa_->cells.height != cells.height) MakeCanvas(cells);
+    if (!chafa_) MakeCanvas();
+    const Placement &cells = cells_;
     const int width = std::max(frame.width, 1), height = std::max(frame.height, 1);
     rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     for (std::size_t i = 0; i < frame.pixels.size() && 4 * i < rgba_.size(); ++i) {

@@ -44,7 +44,7 @@ public:
     void SetArea(int columns, int rows, int cell_width, int cell_height);
 
     // The cells the picture takes in the area.
-    Placement Cells() const;
+    const Placement &Cells() const { return cells_; }
 
     // The escape sequences that draw `frame` in its cells (the cursor is
     // put at each row first).
@@ -55,11 +55,12 @@ public:
 
 private:
     struct Chafa;
-    void MakeCanvas(const Placement &cells);
+    void MakeCanvas();
     TerminalPixels pixels_;
     TerminalColours colours_;
     SymbolSettings settings_;
     int columns_ = 80, rows_ = 24, cell_width_ = 8, cell_height_ = 16;
+    Placement cells_; // the cells the picture takes in that area
     std::unique_ptr<Chafa> chafa_; // made again when the area changes
     std::vector<uint8_t> rgba_;
 };
