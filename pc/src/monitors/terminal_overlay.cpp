@@ -120,10 +120,9 @@ void Overlay::AddText(const ScreenMark &mark) {
     // Its colours: the letters', and the most of what is around them.
     uint32_t fg = 0, bg = 0;
     bool found_fg = false, found_bg = false;
-    const uint8_t *glyph = Glyph(static_cast<unsigned char>(mark.text[0]));
     for (int row = 0; row < kGlyphSize && !(found_fg && found_bg); ++row)
         for (int column = 0; column < kGlyphSize * mark.length && !(found_fg && found_bg); ++column) {
-            glyph = Glyph(static_cast<unsigned char>(mark.text[column / kGlyphSize]));
+            const uint8_t *glyph = Glyph(static_cast<unsigned char>(mark.text[column / kGlyphSize]));
             const int x = mark.x + column, y = mark.y + row;
             const bool lit = glyph[row] & (0x80 >> (column % kGlyphSize));
             if (lit && !found_fg) fg = Pixel(x, y), found_fg = true;
