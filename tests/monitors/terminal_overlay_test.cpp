@@ -37,10 +37,12 @@ protected:
         out_ = Overlay(colours);
         return pixkit::test::ReadSymbols(out_, 80, 24).lines;
     }
-    std::string Overlay(TerminalColours colours) {
+    // The overlay on a terminal of `columns` x 24 (the picture 64 x 24
+    // cells from column 9).
+    std::string Overlay(TerminalColours colours, int columns = 80) {
         Frame frame;
         RenderGraphics(*display_, false, Phosphor::White, &frame);
-        return OverlaySequence(*display_, frame, Placement{8, 0, 64, 24}, colours, 80, 24);
+        return OverlaySequence(*display_, frame, Placement{8, 0, 64, 24}, colours, columns, 24);
     }
 
     std::unique_ptr<DisplayMemory> display_ = std::make_unique<DisplayMemory>();
@@ -108,6 +110,22 @@ TEST_F(TerminalOverlayTest, TheCrossHairAndReadoutStayVisibleAndGoWhenDrawnOver)
     kernel_.SetFillStyle(1, 4); // the picture drawn again over the readout
     kernel_.Bar(0, 0, 639, 479);
     EXPECT_EQ(Overlay(TerminalColours::Truecolor), "");
+}
+
+// The display is a file other programs write: a text mark whose length
+// says more than its text holds shows the text it holds, nothing past it.
+TEST_F(TerminalOverlayTest, ADamagedTextLengthShowsNoMoreThanTheMarksText) {
+    TextLine(100, "Press anything to continue:");
+    ScreenMark *text = nullptr;
+    for (ScreenMark &mark : display_->marks.marks)
+        if (mark.kind == MarkKind::Text) text = &mark;
+    ASSERT_NE(text, nullptr);
+    text->length = kMarkText;
+    // A terminal wide enough for all the length says.
+    const std::string whole = Overlay(TerminalColours::Truecolor, 300);
+    ASSERT_NE(whole.find("Press anything to continue:"), std::string::npos) << whole;
+    text->length = 255;
+    EXPECT_EQ(Overlay(TerminalColours::Truecolor, 300), whole);
 }
 
 } // namespace

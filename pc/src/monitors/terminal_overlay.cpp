@@ -117,18 +117,19 @@ void Overlay::AddLine(const ScreenMark &mark) {
 }
 
 void Overlay::AddText(const ScreenMark &mark) {
+    // No more than the mark's text, whatever length a damaged display says.
+    const int length = std::min<int>(mark.length, kMarkText);
     // Its colours: the letters', and the most of what is around them.
     uint32_t fg = 0, bg = 0;
     bool found_fg = false, found_bg = false;
     for (int row = 0; row < kGlyphSize && !(found_fg && found_bg); ++row)
-        for (int column = 0; column < kGlyphSize * mark.length && !(found_fg && found_bg); ++column) {
+        for (int column = 0; column < kGlyphSize * length && !(found_fg && found_bg); ++column) {
             const uint8_t *glyph = Glyph(static_cast<unsigned char>(mark.text[column / kGlyphSize]));
             const int x = mark.x + column, y = mark.y + row;
             const bool lit = glyph[row] & (0x80 >> (column % kGlyphSize));
             if (lit && !found_fg) fg = Pixel(x, y), found_fg = true;
             if (!lit && !found_bg && ScreenPixel(display_, x, y) != mark.colour) bg = Pixel(x, y), found_bg = true;
         }
-    const int length = mark.length;
     int column = Column(mark.x + 0.5);
     if (column + length > columns_) column = std::max(0, columns_ - length);
     // Texts that would share cells go one below the other, in the order
