@@ -234,8 +234,10 @@ void TerminalMonitor::Present(const DisplayMemory &display) {
     if (!pacer_.Due(display, shown_ == Shown::Nothing)) return;
     const bool monochrome = IsMonochrome(display.state, config_.adapter.driver);
     if (!display.state.graphics || !RenderGraphics(display, monochrome, config_.phosphor, &frame_)) {
-        if (shown_ != Shown::Text)
-            screen_.Write(pixels_ == TerminalPixels::Kitty ? "\x1b_Ga=d,d=A\x1b\\\x1b[0m\x1b[2J" : "\x1b[0m\x1b[2J");
+        if (shown_ != Shown::Text) {
+            std::string clear(pixels_ == TerminalPixels::Kitty ? seq::kKittyDeleteAll : "");
+            screen_.Write(clear + "\x1b[0m\x1b[2J");
+        }
         screen_.Write(TextScreenSequence(display, monochrome, columns_, rows_));
         pacer_.Drawn();
         shown_ = Shown::Text;

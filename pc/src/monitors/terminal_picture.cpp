@@ -1,4 +1,5 @@
 #include "terminal_picture.h"
+#include "terminal_screen.h" // the terminal's control sequences
 
 #include <chafa.h>
 
@@ -157,7 +158,7 @@ std::string TerminalPicture::Paint(const Frame &frame) {
         out += "\x1b[0m";
     } else {
         out += "\x1b[" + std::to_string(cells.y + 1) + column;
-        if (pixels_ == TerminalPixels::Kitty) out += "\x1b_Ga=d,d=A\x1b\\"; // the last picture goes, its data freed
+        if (pixels_ == TerminalPixels::Kitty) out += seq::kKittyDeleteAll; // the last picture goes, its data freed
         out.append(printed->str, printed->len);
     }
     g_string_free(printed, TRUE);

@@ -79,8 +79,6 @@ private:
     bool Foreground() const;
     void Put(std::string_view bytes) noexcept; // Write without the mark
 
-
-
     int fd_ = -1;      // /dev/tty, closed by the destructor
     TerminalMessages messages_;
     bool silent_ = false; // the terminal did not answer the query
