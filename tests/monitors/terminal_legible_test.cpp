@@ -56,15 +56,7 @@ protected:
 
     // Waits until the pane shows `text` and stays the same for a moment.
     std::string AwaitScreen(const std::string &text) {
-        std::string screen, last;
-        WaitUntil(
-            [&] {
-                last = screen;
-                screen = tmux_->Screen();
-                return Contains(screen, text) && screen == last;
-            },
-            20);
-        return screen;
+        return AwaitSteady([&] { return tmux_->Screen(); }, [&](const std::string &s) { return Contains(s, text); }, 20);
     }
     // Waits for the `count`th completion tone (a drawing is over).
     void AwaitDrawing(int count = 1) {
@@ -171,14 +163,8 @@ TEST_F(TerminalLegibleTest, MonovuesDitherOfAMidGreyIsGreyNotBlackAndWhite) {
     WriteTestGif(dir_.Path("grey.gif"), gif);
     Start("monovue/monovue", "-q -m 2 -d 2 grey.gif");
     AwaitDrawing();
-    std::string screen, last;
-    WaitUntil(
-        [&] {
-            last = screen;
-            screen = tmux_->Screen(true);
-            return Contains(screen, "\x1b[") && screen == last;
-        },
-        20);
+    const std::string screen = AwaitSteady([&] { return tmux_->Screen(true); },
+                                           [](const std::string &s) { return Contains(s, "\x1b["); }, 20);
     const SymbolPicture shown = ReadSymbols(screen, 80, 24);
     // The picture's cells (64 x 24 from column 8), cell by cell.
     int grey = 0, cells = 0;

@@ -81,15 +81,7 @@ class TerminalMonitorTest : public ::testing::Test {
     std::string AwaitDrawing(int count) {
         EXPECT_TRUE(WaitUntil([&] { return CountLines(Tones(), "2000 200") >= count || !Status().empty(); }, 30))
             << "tones: " << Tones() << " stderr: " << ReadFile(dir_.Path("stderr"));
-        std::string screen, last;
-        WaitUntil(
-            [&] {
-                last = screen;
-                screen = tmux_->Screen(true);
-                return HasPicture(screen) && screen == last;
-            },
-            10);
-        return screen;
+        return AwaitSteady([&] { return tmux_->Screen(true); }, HasPicture, 10);
     }
 
     ScratchDir dir_;

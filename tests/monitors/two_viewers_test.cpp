@@ -74,16 +74,12 @@ class TwoViewersTest : public ::testing::TestWithParam<EndingOrder> {
 
     // The pane once it shows a picture that has stopped changing.
     static std::string Drawn(TmuxSession &session) {
-        std::string screen, last;
-        WaitUntil(
+        return AwaitSteady(
             [&] {
-                last = screen;
                 Pause(200);
-                screen = session.Screen(true);
-                return HasSymbols(screen) && screen == last;
+                return session.Screen(true);
             },
-            30);
-        return screen;
+            HasSymbols, 30);
     }
 
     static bool Ended(TmuxSession &session, const std::string &status) {
@@ -193,18 +189,14 @@ class TwoWindowsTest : public XWindowTest {
 
     // The window's picture as a PPM, once it has stopped changing.
     std::string Shot(unsigned long window) {
-        std::string shot, last;
-        WaitUntil(
+        return AwaitSteady(
             [&] {
-                last = shot;
                 Pause(200);
-                shot = Capture({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"},
+                return Capture({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"},
                                {{"DISPLAY", server_->display()}})
-                           .value_or("");
-                return !shot.empty() && shot == last;
+                    .value_or("");
             },
-            20);
-        return shot;
+            [](const std::string &shot) { return !shot.empty(); }, 20);
     }
 
     void Key(unsigned long window, const std::string &key) {

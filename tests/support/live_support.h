@@ -59,6 +59,22 @@ inline bool WaitUntil(const std::function<bool()> &done, double seconds) {
     return true;
 }
 
+// Looks by `look` (every 50 ms at the least) until what it sees is `wanted`
+// and the same as the look before, or `seconds` have passed; what it saw
+// last.
+inline std::string AwaitSteady(const std::function<std::string()> &look,
+                               const std::function<bool(const std::string &)> &wanted, double seconds) {
+    std::string seen, before;
+    WaitUntil(
+        [&] {
+            before = seen;
+            seen = look();
+            return wanted(seen) && seen == before;
+        },
+        seconds);
+    return seen;
+}
+
 // How many lines of `text` are exactly `line`.
 inline int CountLines(const std::string &text, const std::string &line) {
     int count = 0;
