@@ -4,7 +4,7 @@
 // monovue's ordered dither of a mid grey shown as grey.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sstream>
 
 #include "live_support.h"
 #include "symbol_picture.h"
@@ -41,14 +41,13 @@ protected:
     // terminal monitor of an 80 x 24 tmux.
     void Start(const std::string &program, const std::string &arguments) {
         const std::string d = dir_.Path();
-        std::ofstream script(dir_.Path("run.sh"));
+        std::ostringstream script;
         script << "#!/bin/sh\ncd " << d << "\n"
                << "env PIXKIT_MONITOR=terminal PIXKIT_DISPLAY=" << d << "/display PIXKIT_TONES=" << d << "/tones"
                << " COLORTERM=truecolor PIXKIT_SOUND=off ASAN_OPTIONS=detect_leaks=0 " << BinaryPath(program) << " "
                << arguments << " 2> " << d << "/stderr\n"
                << "echo $? > " << d << "/status\nexec sleep 600\n";
-        script.close();
-        tmux_.emplace("sh " + dir_.Path("run.sh"), 80, 24);
+        tmux_.emplace(WriteScript(dir_, script.str()), 80, 24);
         ASSERT_TRUE(tmux_->started());
     }
     std::string Tones() { return ReadFile(dir_.Path("tones")); }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "live_support.h"
 #include "test_gif.h"
@@ -33,7 +33,7 @@ class TerminalMessagesTest : public ::testing::Test {
     // and after a stop "stopped N" and brings it back with fg.
     void Start(const std::string &command) {
         const std::string d = dir_.Path();
-        std::ofstream script(dir_.Path("run.sh"));
+        std::ostringstream script;
         script << "#!/bin/sh\n"
                << "set -m\n"
                << "trap : INT\n" // the shell itself stays, as an interactive one does
@@ -44,11 +44,10 @@ class TerminalMessagesTest : public ::testing::Test {
                << "if [ $s = 148 ]; then echo stopped $s; fg > /dev/null; s=$?; fi\n"
                << "echo status $s\n"
                << "exec sleep 600\n";
-        script.close();
-        tmux_.emplace("sh " + dir_.Path("run.sh"), 100, 30);
+        tmux_.emplace(WriteScript(dir_, script.str()), 100, 30);
         ASSERT_TRUE(tmux_->started());
-        ASSERT_TRUE(WaitUntil([&] { return !ReadFile(d + "/pid").empty(); }, 20));
-        pid_ = std::atoi(ReadFile(d + "/pid").c_str());
+        pid_ = AwaitPid(d + "/pid");
+        ASSERT_GT(pid_, 0);
     }
 
     // The pane once a line `wanted` shows on it (or after 30 s).

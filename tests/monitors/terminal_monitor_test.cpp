@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "live_support.h"
@@ -51,7 +50,7 @@ class TerminalMonitorTest : public ::testing::Test {
     // settings in "stopped" and brings it back with fg.
     void Start(bool job_control = false) {
         const std::string d = dir_.Path();
-        std::ofstream script(dir_.Path("run.sh"));
+        std::ostringstream script;
         script << "#!/bin/sh\n"
                << "stty -a > " << d << "/before\n"
                << (job_control ? "set -m\n" : "")
@@ -66,11 +65,10 @@ class TerminalMonitorTest : public ::testing::Test {
         script << "echo $? > " << d << "/status\n"
                << "stty -a > " << d << "/after\n"
                << "exec sleep 600\n";
-        script.close();
-        tmux_.emplace("sh " + dir_.Path("run.sh"), 100, 30);
+        tmux_.emplace(WriteScript(dir_, script.str()), 100, 30);
         ASSERT_TRUE(tmux_->started());
-        ASSERT_TRUE(WaitUntil([&] { return !ReadFile(d + "/pid").empty(); }, 20));
-        pid_ = std::atoi(ReadFile(d + "/pid").c_str());
+        pid_ = AwaitPid(d + "/pid");
+        ASSERT_GT(pid_, 0);
     }
 
     std::string Tones() { return ReadFile(dir_.Path("tones")); }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -281,6 +282,21 @@ inline bool HasSymbols(const std::string &screen) {
             static_cast<unsigned char>(screen[at + 2]) <= 0x9f)
             return true;
     return false;
+}
+
+// Writes `script` to run.sh in `dir`: the command that runs it (for a
+// TmuxSession).
+inline std::string WriteScript(const ScratchDir &dir, const std::string &script) {
+    std::ofstream(dir.Path("run.sh")) << script;
+    return "sh " + dir.Path("run.sh");
+}
+
+// The process id a script writes to `path` (echo $$ > path) once it is
+// there, at most `seconds` later; 0 when it does not come.
+inline pid_t AwaitPid(const std::string &path, double seconds = 20) {
+    std::string pid;
+    WaitUntil([&] { return !(pid = ReadFile(path)).empty(); }, seconds);
+    return std::atoi(pid.c_str());
 }
 
 // A private tmux server with one session running `command` in a pane of
