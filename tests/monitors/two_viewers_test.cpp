@@ -157,16 +157,10 @@ class TwoWindowsTest : public XWindowTest {
                                    const std::string &name) {
         std::vector<std::string> argv{BinaryPath(viewer)};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Process>(
-            argv, std::map<std::string, std::string>{{"DISPLAY", server_->display()},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"SDL_VIDEODRIVER", ""},
-                                                     {"SDL_AUDIODRIVER", "dummy"},
-                                                     {"ASAN_OPTIONS", "detect_leaks=0"},
-                                                     {"XDG_RUNTIME_DIR", dir_.Path("run")},
-                                                     {"PIXKIT_MONITOR", "window"},
-                                                     {"PIXKIT_TONES", dir_.Path(name + ".tones")}},
-            "", dir_.Path(name + ".stderr"));
+        return std::make_unique<Process>(argv,
+                                         WindowEnvironment({{"XDG_RUNTIME_DIR", dir_.Path("run")},
+                                                            {"PIXKIT_TONES", dir_.Path(name + ".tones")}}),
+                                         "", dir_.Path(name + ".stderr"));
     }
 
     // Waits for the `count`th completion tone of `name` (a drawing is over).
@@ -174,33 +168,14 @@ class TwoWindowsTest : public XWindowTest {
         return WaitUntil([&] { return CountLines(ReadFile(dir_.Path(name + ".tones")), "2000 200") >= count; }, 30);
     }
 
-    unsigned long Window(Process &program) {
-        std::string id;
-        WaitUntil(
-            [&] {
-                id = Capture({xdotool_, "search", "--onlyvisible", "--pid", std::to_string(program.pid())},
-                             {{"DISPLAY", server_->display()}})
-                         .value_or("");
-                return !id.empty();
-            },
-            20);
-        return std::strtoul(id.c_str(), nullptr, 10);
-    }
-
     // The window's picture as a PPM, once it has stopped changing.
     std::string Shot(unsigned long window) {
         return AwaitSteady(
             [&] {
                 Pause(200);
-                return Capture({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"},
-                               {{"DISPLAY", server_->display()}})
-                    .value_or("");
+                return Ppm(window).value_or("");
             },
             [](const std::string &shot) { return !shot.empty(); }, 20);
-    }
-
-    void Key(unsigned long window, const std::string &key) {
-        Capture({xdotool_, "key", "--window", std::to_string(window), key}, {{"DISPLAY", server_->display()}});
     }
 
     ScratchDir dir_;
@@ -219,20 +194,20 @@ TEST_F(TwoWindowsTest, TheFirstWindowKeepsItsPictureWhileTheSecondDraws) {
 
     auto first = Start("monovue/monovue", {"-q", dir_.Path("stripes.gif")}, "first");
     ASSERT_TRUE(Drawn("first", 1)) << ReadFile(dir_.Path("first.stderr"));
-    const unsigned long first_window = Window(*first);
+    const unsigned long first_window = WindowOf(first->pid());
     ASSERT_NE(first_window, 0u);
     const std::string first_shows = Shot(first_window);
     ASSERT_TRUE(Lit(first_shows));
 
     auto second = Start("multivue/multivue", {"-q", dir_.Path("bands.gif")}, "second");
-    const unsigned long second_window = Window(*second);
+    const unsigned long second_window = WindowOf(second->pid());
     ASSERT_NE(second_window, 0u);
     const std::string second_shows = Shot(second_window);
     EXPECT_TRUE(Lit(second_shows));
     EXPECT_NE(second_shows, first_shows);
     // Out of the first one's way (there is no window manager to place
     // them): a covered part of a window cannot be read back.
-    Capture({xdotool_, "windowmove", std::to_string(second_window), "1900", "1180"}, {{"DISPLAY", server_->display()}});
+    OnServer({xdotool_, "windowmove", std::to_string(second_window), "1900", "1180"});
     EXPECT_TRUE(Shot(first_window) == first_shows) << "the first window changed";
     Key(first_window, "r"); // drawn again: its own picture
     ASSERT_TRUE(Drawn("first", 2));

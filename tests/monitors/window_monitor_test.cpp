@@ -122,20 +122,13 @@ class WindowMonitorTest : public XWindowTest {
     // line after it.
     void Start(const std::string &viewer, const std::vector<std::string> &args,
                std::map<std::string, std::string> env = {}, const std::vector<std::string> &through = {}) {
-        env["DISPLAY"] = server_->display();
-        env["WAYLAND_DISPLAY"] = "";
-        env["PIXKIT_MONITOR"] = "window";
         env["PIXKIT_DISPLAY"] = dir_.Path("display");
         env["PIXKIT_TONES"] = dir_.Path("tones");
-        env["SDL_AUDIODRIVER"] = "dummy";
-        env["SDL_VIDEODRIVER"] = "";
-        // The X and SDL libraries keep some memory until the very end.
-        env["ASAN_OPTIONS"] = "detect_leaks=0";
         std::vector<std::string> argv = through;
         argv.push_back(BinaryPath(viewer));
         argv.insert(argv.end(), args.begin(), args.end());
         std::filesystem::remove(dir_.Path("tones")); // a new log for each viewer
-        program_.emplace(argv, env, "", dir_.Path("stderr"));
+        program_.emplace(argv, WindowEnvironment(env), "", dir_.Path("stderr"));
         ASSERT_TRUE(program_->started());
     }
 
@@ -158,32 +151,17 @@ class WindowMonitorTest : public XWindowTest {
         return Window();
     }
 
-    unsigned long Window() {
-        std::string id;
-        WaitUntil(
-            [&] {
-                id = Capture({xdotool_, "search", "--onlyvisible", "--pid", std::to_string(program_->pid())},
-                             {{"DISPLAY", server_->display()}})
-                         .value_or("");
-                return !id.empty();
-            },
-            20);
-        return std::strtoul(id.c_str(), nullptr, 10);
-    }
-
-    void Key(unsigned long window, const std::string &key) {
-        Capture({xdotool_, "key", "--window", std::to_string(window), key}, {{"DISPLAY", server_->display()}});
-    }
+    unsigned long Window() { return WindowOf(program_->pid()); }
 
     // Types `key` (a key name, or a key code as a number) as the keyboard
     // does, into `window` given the input focus.
     void Type(unsigned long window, const std::string &key) {
-        Capture({xdotool_, "windowfocus", "--sync", std::to_string(window)}, {{"DISPLAY", server_->display()}});
-        Capture({xdotool_, "key", key}, {{"DISPLAY", server_->display()}});
+        OnServer({xdotool_, "windowfocus", "--sync", std::to_string(window)});
+        OnServer({xdotool_, "key", key});
     }
 
     std::optional<Picture> Screenshot(unsigned long window) {
-        auto bytes = Capture({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"}, {{"DISPLAY", server_->display()}});
+        auto bytes = Ppm(window);
         if (!bytes) return std::nullopt;
         return ParsePpm(*bytes);
     }
@@ -300,7 +278,7 @@ TEST_F(WindowMonitorTest, MultivueShowsTheScreenScaledTakesKeysAndEndsOnEscape) 
 
     // Resized by the person: the largest 4:3 picture that fits (667 x 500
     // here), centred on black.
-    Capture({xdotool_, "windowsize", std::to_string(window), "700", "500"}, {{"DISPLAY", server_->display()}});
+    OnServer({xdotool_, "windowsize", std::to_string(window), "700", "500"});
     std::optional<Picture> resized;
     WaitUntil(
         [&] {

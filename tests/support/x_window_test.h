@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "live_support.h"
 
@@ -21,6 +24,48 @@ class XWindowTest : public ::testing::Test {
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
         server_.emplace();
         if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    }
+
+    // What a viewer on the window monitor of the private server runs with
+    // (sound to SDL's dummy driver), and what `more` adds beside it.
+    std::map<std::string, std::string> WindowEnvironment(const std::map<std::string, std::string> &more) {
+        std::map<std::string, std::string> env{{"DISPLAY", server_->display()},
+                                               {"WAYLAND_DISPLAY", ""},
+                                               {"SDL_VIDEODRIVER", ""},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               // The X and SDL libraries keep some memory until the very end.
+                                               {"ASAN_OPTIONS", "detect_leaks=0"},
+                                               {"PIXKIT_MONITOR", "window"}};
+        env.insert(more.begin(), more.end());
+        return env;
+    }
+
+    // Runs a tool (`argv`) on the private server: its output.
+    std::optional<std::string> OnServer(const std::vector<std::string> &argv) {
+        return Capture(argv, {{"DISPLAY", server_->display()}});
+    }
+
+    // The visible window of process `pid` once it shows (at most 20 s); 0
+    // when none does.
+    unsigned long WindowOf(pid_t pid) {
+        std::string id;
+        WaitUntil(
+            [&] {
+                id = OnServer({xdotool_, "search", "--onlyvisible", "--pid", std::to_string(pid)}).value_or("");
+                return !id.empty();
+            },
+            20);
+        return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    // Sends `key` to `window`, whether it has the input focus or not.
+    void Key(unsigned long window, const std::string &key) {
+        OnServer({xdotool_, "key", "--window", std::to_string(window), key});
+    }
+
+    // `window`'s picture as a binary PPM.
+    std::optional<std::string> Ppm(unsigned long window) {
+        return OnServer({import_, "-window", std::to_string(window), "-depth", "8", "ppm:-"});
     }
 
     std::string xdotool_, import_;
