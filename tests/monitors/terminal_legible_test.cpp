@@ -4,6 +4,7 @@
 // monovue's ordered dither of a mid grey shown as grey.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "live_support.h"
@@ -18,14 +19,6 @@ std::string Trim(std::string text) {
     return text;
 }
 
-// The pane's lines, each without the blanks at its end.
-std::vector<std::string> Lines(const std::string &screen) {
-    std::vector<std::string> lines;
-    std::istringstream in(screen);
-    for (std::string line; std::getline(in, line);) lines.push_back(Trim(line));
-    return lines;
-}
-
 bool Contains(const std::string &screen, const std::string &text) { return screen.find(text) != std::string::npos; }
 
 // How many times `piece` occurs in `text`.
@@ -37,6 +30,10 @@ int Count(const std::string &text, const std::string &piece) {
 
 class TerminalLegibleTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
+    }
+
     // Runs `program` with `arguments` in the scratch folder, on the
     // terminal monitor of an 80 x 24 tmux.
     void Start(const std::string &program, const std::string &arguments) {
@@ -56,6 +53,17 @@ protected:
     // Waits until the pane shows `text` and stays the same for a moment.
     std::string AwaitScreen(const std::string &text) {
         return AwaitSteady([&] { return tmux_->Screen(); }, [&](const std::string &s) { return Contains(s, text); }, 20);
+    }
+    // Whether the pane comes to show none of `texts` (within 20 s); if
+    // not, what it shows.
+    ::testing::AssertionResult AwaitGone(const std::vector<std::string> &texts) {
+        std::string screen;
+        const auto gone = [&] {
+            screen = tmux_->Screen();
+            return std::none_of(texts.begin(), texts.end(), [&](const std::string &t) { return Contains(screen, t); });
+        };
+        if (WaitUntil(gone, 20)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << screen;
     }
     // Waits for the `count`th completion tone (a drawing is over).
     void AwaitDrawing(int count = 1) {
@@ -87,14 +95,13 @@ void WriteDetailGif(const std::string &path) {
 }
 
 TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn80By24) {
-    if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
     WriteDetailGif(dir_.Path("picture.gif"));
     Start("multivue/multivue", "-q picture.gif");
     AwaitDrawing();
 
     tmux_->Keys({"s"});
     const std::string info = AwaitScreen("Press anything to continue:");
-    const auto lines = Lines(info);
+    const auto lines = ScreenLines(info);
     // Each line of the information screen on a terminal row of its own.
     const std::vector<std::string> expected{"Multivue", "GIF File - picture.gif.",
                                             "Gif Screen Size = [640, 480]. Contains 1 image(s).",
@@ -106,8 +113,7 @@ TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn
 
     tmux_->Keys({"x"}); // back to the picture: the text is gone with the redraw
     AwaitDrawing(2);
-    std::string picture;
-    ASSERT_TRUE(WaitUntil([&] { return !Contains(picture = tmux_->Screen(), "Multivue"); }, 20)) << picture;
+    ASSERT_TRUE(AwaitGone({"Multivue"}));
 
     tmux_->Keys({"c"}); // the inspection
     std::string inspect = AwaitScreen("X = 319, Y = 239");
@@ -120,19 +126,12 @@ TEST_F(TerminalLegibleTest, MultivuesInformationScreenAndInspectionAreReadableIn
     inspect = AwaitScreen("X = 329, Y = 239");
     EXPECT_EQ(Count(inspect, "\u253c"), 1) << inspect;
     tmux_->Keys({"Enter"}); // the inspection ends: the picture drawn again, alone
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            picture = tmux_->Screen();
-            return !Contains(picture, "\u253c") && !Contains(picture, "Color =");
-        },
-        20))
-        << picture;
+    ASSERT_TRUE(AwaitGone({"\u253c", "Color ="}));
     AwaitDrawing(3); // a key pressed while the picture is drawn is lost
     End();
 }
 
 TEST_F(TerminalLegibleTest, MonovuesInspectionReadoutAndCrossHairAreShown) {
-    if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
     WriteDetailGif(dir_.Path("picture.gif"));
     Start("monovue/monovue", "-q -m 2 picture.gif");
     AwaitDrawing();
@@ -142,19 +141,11 @@ TEST_F(TerminalLegibleTest, MonovuesInspectionReadoutAndCrossHairAreShown) {
     EXPECT_GE(Count(inspect, "\u2500"), 60) << inspect;
     EXPECT_GE(Count(inspect, "\u2502"), 20) << inspect;
     tmux_->Keys({"Escape"}); // ends the inspection; a second Escape ends monovue
-    std::string picture;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            picture = tmux_->Screen();
-            return !Contains(picture, "Color =") && !Contains(picture, "\u2500");
-        },
-        20))
-        << picture;
+    ASSERT_TRUE(AwaitGone({"Color =", "\u2500"}));
     End();
 }
 
 TEST_F(TerminalLegibleTest, MonovuesDitherOfAMidGreyIsGreyNotBlackAndWhite) {
-    if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
     // One mid grey: monovue's ordered dither lights about half the pixels.
     TestGif gif{.width = 720, .height = 348, .bits = 1, .palette = {{128, 128, 128}, {128, 128, 128}}};
     gif.images.push_back(TestImage{.left = 0, .top = 0, .width = 720, .height = 348,
