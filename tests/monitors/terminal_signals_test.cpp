@@ -19,8 +19,6 @@
 #include "live_support.h"
 #include "test_gif.h"
 
-extern char **environ;
-
 namespace pixkit::test {
 namespace {
 

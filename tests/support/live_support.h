@@ -26,8 +26,6 @@
 
 #include "run_program.h"
 
-extern char **environ;
-
 namespace pixkit::test {
 
 // The full path of a program on PATH, or "" when there is none.
@@ -87,12 +85,7 @@ inline int CountLines(const std::string &text, const std::string &line) {
 
 // The current environment with `changes` applied (an empty value removes).
 inline std::vector<std::string> Environment(const std::map<std::string, std::string> &changes) {
-    std::map<std::string, std::string> env;
-    for (char **e = environ; *e; ++e) {
-        std::string kv(*e);
-        const auto eq = kv.find('=');
-        if (eq != std::string::npos && kv.rfind("PIXKIT_", 0) != 0) env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
+    std::map<std::string, std::string> env = InheritedEnvironment();
     for (const auto &[k, v] : changes) {
         if (v.empty()) env.erase(k);
         else env[k] = v;

@@ -79,17 +79,23 @@ struct RunResult {
     std::string out{};        // everything written to standard output
 };
 
-inline RunResult RunProgram(const RunOptions &opt) {
-    if (opt.display.empty()) throw std::runtime_error("RunProgram: give the program its own display");
-    ScratchDir capture;
-    const std::string err_path = capture.Path("stderr"), out_path = capture.Path("stdout");
-
+// The test's own environment, by name, without pixkit's settings (PIXKIT_*).
+inline std::map<std::string, std::string> InheritedEnvironment() {
     std::map<std::string, std::string> env;
     for (char **e = environ; *e; ++e) {
         std::string kv(*e);
         const auto eq = kv.find('=');
         if (eq != std::string::npos && kv.rfind("PIXKIT_", 0) != 0) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
+    return env;
+}
+
+inline RunResult RunProgram(const RunOptions &opt) {
+    if (opt.display.empty()) throw std::runtime_error("RunProgram: give the program its own display");
+    ScratchDir capture;
+    const std::string err_path = capture.Path("stderr"), out_path = capture.Path("stdout");
+
+    std::map<std::string, std::string> env = InheritedEnvironment();
     env["PIXKIT_MONITOR"] = "none";
     env["PIXKIT_DISPLAY"] = opt.display;
     for (const auto &[k, v] : opt.env) env[k] = v;
