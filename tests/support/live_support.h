@@ -107,9 +107,10 @@ inline int LiveRuns(int usual) {
 class Process {
   public:
     // Standard input from /dev/null, output and error to the files given
-    // ("" for /dev/null). `keep_fd` stays open in the child (for -displayfd).
+    // ("" for /dev/null); descriptors without close-on-exec stay open in
+    // the child.
     Process(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
-            const std::string &out_path = "", const std::string &err_path = "", int keep_fd = -1) {
+            const std::string &out_path = "", const std::string &err_path = "") {
         std::vector<std::string> env_strings = Environment(env);
         std::vector<char *> envp, args;
         for (auto &s : env_strings) envp.push_back(s.data());
@@ -124,7 +125,6 @@ class Process {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err_path.empty() ? "/dev/null" : err_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        (void)keep_fd; // inherited: created without close-on-exec
         // In the test's process group, so that setsid(1) need not fork and
         // the pid stays the one to end.
         if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
@@ -207,7 +207,7 @@ class XServer {
         // display number there when it is ready.
         process_.emplace(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                                   "1920x1200x24", "-nolisten", "tcp", "-noreset"},
-                         std::map<std::string, std::string>{}, "", "", fds[1]);
+                         std::map<std::string, std::string>{});
         close(fds[1]);
         std::string number;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
