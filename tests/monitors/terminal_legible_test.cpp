@@ -161,9 +161,7 @@ TEST_F(TerminalLegibleTest, MonovuesDitherOfAMidGreyIsGreyNotBlackAndWhite) {
     double sum = 0;
     for (int y = 0; y < 24; ++y)
         for (int x = 8; x < 72; ++x, ++cells) {
-            double mean = 0;
-            for (int dy = 0; dy < 8; ++dy)
-                for (int dx = 0; dx < 8; ++dx) mean += shown.Dot(8 * x + dx, 8 * y + dy) / 64;
+            const double mean = CellMean(shown, x, y);
             sum += mean;
             grey += mean > 60 && mean < 195;
         }

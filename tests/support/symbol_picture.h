@@ -224,18 +224,21 @@ inline BrightnessError CompareBlocks(const SymbolPicture &shown, int cx, int cy,
     return error;
 }
 
+// The mean brightness of the 8 x 8 dots of cell (x, y).
+inline double CellMean(const SymbolPicture &shown, int x, int y) {
+    double sum = 0;
+    for (int dy = 0; dy < 8; ++dy)
+        for (int dx = 0; dx < 8; ++dx) sum += shown.Dot(8 * x + dx, 8 * y + dy);
+    return sum / 64;
+}
+
 // How much the cells of a picture at cells (cx, cy, cw, ch) differ in
 // brightness: the standard deviation of the cells' means (0 for a flat
 // colour shown flat).
 inline double CellSpread(const SymbolPicture &shown, int cx, int cy, int cw, int ch) {
     std::vector<double> means;
     for (int y = cy; y < cy + ch; ++y)
-        for (int x = cx; x < cx + cw; ++x) {
-            double sum = 0;
-            for (int dy = 0; dy < 8; ++dy)
-                for (int dx = 0; dx < 8; ++dx) sum += shown.Dot(8 * x + dx, 8 * y + dy);
-            means.push_back(sum / 64);
-        }
+        for (int x = cx; x < cx + cw; ++x) means.push_back(CellMean(shown, x, y));
     double mean = 0, spread = 0;
     for (double m : means) mean += m / static_cast<double>(means.size());
     for (double m : means) spread += (m - mean) * (m - mean) / static_cast<double>(means.size());
