@@ -89,6 +89,58 @@ struct SymbolPicture {
     double Dot(int x, int y) const { return dots[static_cast<std::size_t>(y) * 8 * columns + x]; }
 };
 
+// The numbers of a control sequence's parameters ("38;5;12"), 0 for an
+// empty one or one that is not a number.
+inline std::vector<int> CsiNumbers(const std::string &body) {
+    std::vector<int> n;
+    std::size_t s = 0;
+    while (s <= body.size()) {
+        std::size_t e = body.find(';', s);
+        if (e == std::string::npos) e = body.size();
+        n.push_back(body.substr(s, e - s).empty() || !isdigit(static_cast<unsigned char>(body[s]))
+                        ? 0
+                        : std::stoi(body.substr(s, e - s)));
+        s = e + 1;
+    }
+    return n;
+}
+
+// The colours a terminal writes in, as SGR sequences set them.
+struct Pen {
+    uint32_t foreground, background; // the terminal's defaults
+    uint32_t fg = foreground, bg = background;
+    bool reverse = false;
+
+    uint32_t On() const { return reverse ? bg : fg; }
+    uint32_t Off() const { return reverse ? fg : bg; }
+
+    // An SGR sequence's parameters `n`.
+    void Apply(const std::vector<int> &n) {
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            const int v = n[k];
+            if (v == 0) fg = foreground, bg = background, reverse = false;
+            else if (v == 7) reverse = true;
+            else if (v == 27) reverse = false;
+            else if (v == 39) fg = foreground;
+            else if (v == 49) bg = background;
+            else if ((v == 38 || v == 48) && k + 1 < n.size()) {
+                uint32_t c = 0;
+                if (n[k + 1] == 2 && k + 4 < n.size()) {
+                    c = static_cast<uint32_t>(n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4]);
+                    k += 4;
+                } else if (n[k + 1] == 5 && k + 2 < n.size()) {
+                    c = IndexedColour(n[k + 2]);
+                    k += 2;
+                }
+                (v == 38 ? fg : bg) = c;
+            } else if (v >= 30 && v <= 37) fg = IndexedColour(v - 30);
+            else if (v >= 90 && v <= 97) fg = IndexedColour(v - 90 + 8);
+            else if (v >= 40 && v <= 47) bg = IndexedColour(v - 40);
+            else if (v >= 100 && v <= 107) bg = IndexedColour(v - 100 + 8);
+        }
+    }
+};
+
 // Reads `out` (cursor positions, SGR colours, UTF-8 characters; or rows
 // that line feeds end, as a terminal's screen is captured) onto a terminal
 // of `columns` x `rows`; `background` is the terminal's default.
@@ -97,51 +149,19 @@ inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, 
     SymbolPicture p{columns, rows, std::vector<double>(static_cast<std::size_t>(64) * columns * rows, -1.0), 0,
                     std::vector<std::string>(static_cast<std::size_t>(rows), std::string(columns, ' '))};
     std::vector<std::vector<std::string>> chars(rows, std::vector<std::string>(columns, " "));
-    uint32_t fg = foreground, bg = background;
-    bool reverse = false;
+    Pen pen{foreground, background};
     int x = 0, y = 0;
     for (std::size_t i = 0; i < out.size();) {
         if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
             std::size_t end = i + 2;
             while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7e)) ++end;
-            std::vector<int> n;
-            std::string body = out.substr(i + 2, end - i - 2);
-            std::size_t s = 0;
-            while (s <= body.size()) {
-                std::size_t e = body.find(';', s);
-                if (e == std::string::npos) e = body.size();
-                n.push_back(body.substr(s, e - s).empty() || !isdigit(static_cast<unsigned char>(body[s]))
-                                ? 0
-                                : std::stoi(body.substr(s, e - s)));
-                s = e + 1;
-            }
+            const std::vector<int> n = CsiNumbers(out.substr(i + 2, end - i - 2));
             const char op = end < out.size() ? out[end] : 0;
             if (op == 'H') {
                 y = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
                 x = (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1;
             } else if (op == 'm') {
-                for (std::size_t k = 0; k < n.size(); ++k) {
-                    const int v = n[k];
-                    if (v == 0) fg = foreground, bg = background, reverse = false;
-                    else if (v == 7) reverse = true;
-                    else if (v == 27) reverse = false;
-                    else if (v == 39) fg = foreground;
-                    else if (v == 49) bg = background;
-                    else if ((v == 38 || v == 48) && k + 1 < n.size()) {
-                        uint32_t c = 0;
-                        if (n[k + 1] == 2 && k + 4 < n.size()) {
-                            c = static_cast<uint32_t>(n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4]);
-                            k += 4;
-                        } else if (n[k + 1] == 5 && k + 2 < n.size()) {
-                            c = IndexedColour(n[k + 2]);
-                            k += 2;
-                        }
-                        (v == 38 ? fg : bg) = c;
-                    } else if (v >= 30 && v <= 37) fg = IndexedColour(v - 30);
-                    else if (v >= 90 && v <= 97) fg = IndexedColour(v - 90 + 8);
-                    else if (v >= 40 && v <= 47) bg = IndexedColour(v - 40);
-                    else if (v >= 100 && v <= 107) bg = IndexedColour(v - 100 + 8);
-                }
+                pen.Apply(n);
             }
             i = end + 1;
             continue;
@@ -161,7 +181,7 @@ inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, 
             chars[y][x] = out.substr(i, length);
             auto dots = SymbolDots(c);
             if (!dots) ++p.unknown;
-            const uint32_t on = reverse ? bg : fg, off = reverse ? fg : bg;
+            const uint32_t on = pen.On(), off = pen.Off();
             for (int dy = 0; dy < 8; ++dy)
                 for (int dx = 0; dx < 8; ++dx) {
                     const bool lit = dots && ((*dots)[dy] >> (7 - dx) & 1);
