@@ -8,8 +8,9 @@
  * frames one after another; at most `capacity` bytes), which is how the
  * bench checks that every decoder produced the same pixels. It returns the
  * number of pixels of all frames, or -1 when the file does not decode.
- * stb_image gives composed RGBA screens, not indices: its entry writes
- * nothing to `out`.
+ * stb_image composes each frame onto the screen as RGBA and gives no
+ * indices: its entry hands back those screens, one after another, and
+ * returns the pixels of all of them.
  *
  * bench_time_decode and bench_time_encode run one entry `repeats` times and
  * return the seconds it took, timed here so that the call from Python costs
@@ -29,7 +30,7 @@ unsigned char *bench_read_file(const char *path, long *size);
 typedef long (*BenchDecoder)(const char *path, unsigned char *out, long capacity);
 
 long bench_decode_pixkit(const char *path, unsigned char *out, long capacity);
-long bench_decode_stb(const char *path, unsigned char *out, long capacity);
+long bench_decode_stb(const char *path, unsigned char *out, long capacity); /* RGBA screens */
 long bench_decode_wuffs(const char *path, unsigned char *out, long capacity);
 
 /* The decoder of that name ("pixkit", "stb", "wuffs"), or NULL when it is

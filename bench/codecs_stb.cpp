@@ -5,9 +5,11 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
-extern "C" long bench_decode_stb(const char *path, unsigned char *, long) {
+extern "C" long bench_decode_stb(const char *path, unsigned char *out, long capacity) {
     long size = 0;
     unsigned char *bytes = bench_read_file(path, &size);
     if (bytes == nullptr) return -1;
@@ -17,7 +19,9 @@ extern "C" long bench_decode_stb(const char *path, unsigned char *, long) {
                                                       &frames, &channels, 0);
     std::free(bytes);
     if (pixels == nullptr) return -1;
+    const long screens = static_cast<long>(width) * height * frames;
+    if (out != nullptr) std::memcpy(out, pixels, static_cast<std::size_t>(std::min(capacity, 4 * screens)));
     stbi_image_free(pixels);
     stbi_image_free(delays);
-    return static_cast<long>(width) * height * frames;
+    return screens;
 }

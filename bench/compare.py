@@ -18,9 +18,9 @@ round to round; PIXKIT_BENCH_ROUNDS rounds (default 5). A sample is one
 batch's seconds per file; samples with the same index were taken next to
 each other, so report.py can divide them pairwise.
 
-Before timing, each file is decoded once by every decoder that gives colour
-indices and the pixels of every frame compared with pixkit's; any
-difference is listed in the output (and on stderr). The process should run
+Before timing, each file is decoded once by every decoder and the pixels
+of every frame compared with pixkit's (pixel_check.py); any difference is
+listed in the output (and on stderr). The process should run
 pinned to one core with glibc's malloc tuned alike for every decoder
 (bench/run.sh sets both).
 """
@@ -36,12 +36,11 @@ import time
 from PIL import Image, ImageSequence
 
 import gif_info
+import pixel_check
 
 BATCH = float(os.environ.get("PIXKIT_BENCH_BATCH", "0.01"))
 BATCHES = int(os.environ.get("PIXKIT_BENCH_BATCHES", "3"))
 ROUNDS = int(os.environ.get("PIXKIT_BENCH_ROUNDS", "5"))
-# Decoders that hand back colour indices, whose pixels are compared.
-INDEXED = ("pixkit", "wuffs")
 
 
 def load_module(path):
@@ -50,7 +49,7 @@ def load_module(path):
     module.bench_decoder.argtypes = [ctypes.c_char_p]
     module.bench_time_decode.restype = ctypes.c_double
     module.bench_time_decode.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_long]
-    for name in ("pixkit", "wuffs"):
+    for name in ("pixkit", "wuffs", "stb"):
         entry = getattr(module, f"bench_decode_{name}", None)
         if entry is not None:
             entry.restype = ctypes.c_long
@@ -73,11 +72,10 @@ def copy_to_tmpfs(folder):
     return target, files
 
 
-def frames_of(module, decoder, path, pixels):
-    """Every frame's colour indices as the decoder gives them."""
-    out = ctypes.create_string_buffer(pixels)
-    n = getattr(module, f"bench_decode_{decoder}")(path.encode(), out, pixels)
-    return out.raw[:n] if n >= 0 else None
+def frames_of(module, decoder, path, size):
+    """The `size` bytes of every frame as the decoder gives them."""
+    out = ctypes.create_string_buffer(size)
+    return out.raw if getattr(module, f"bench_decode_{decoder}")(path.encode(), out, size) >= 0 else None
 
 
 def pillow_decode(path):
@@ -137,6 +135,22 @@ def decoders(module):
     return names + ["stb"]
 
 
+def differences(module, names, path, pixels):
+    """How each decoder's pixels differ from pixkit's, one text each."""
+    reference = frames_of(module, "pixkit", path, pixels)
+    info = gif_info.read(path)
+    frames = pixel_check.split(reference, info.frames)
+    found = []
+    if "wuffs" in names and frames_of(module, "wuffs", path, pixels) != reference:
+        found.append("Wuffs' indices differ from pixkit's")
+    screens = frames_of(module, "stb", path, info.width * info.height * 4 * len(info.frames))
+    for name, frame_numbers in (("stb", screens and pixel_check.stb_differences(screens, info, frames)),
+                                ("Pillow", pixel_check.pillow_differences(path, info, frames))):
+        if frame_numbers:
+            found.append(f"{name}'s pixels differ from pixkit's in frames {frame_numbers}")
+    return found
+
+
 def decode_suite(module, files):
     names = decoders(module)
     result = {"implementations": names + ["Pillow"], "pixels": {}, "samples": {}, "differences": []}
@@ -145,11 +159,9 @@ def decode_suite(module, files):
         if pixels < 0:
             raise RuntimeError(f"pixkit cannot decode {stem}")
         result["pixels"][stem] = pixels
-        reference = frames_of(module, "pixkit", path, pixels)
-        for other in names:
-            if other in INDEXED and other != "pixkit" and frames_of(module, other, path, pixels) != reference:
-                result["differences"].append(f"{stem}: {other}'s pixels differ from pixkit's")
-                print(f"bench: {stem}: {other}'s pixels differ from pixkit's", file=sys.stderr)
+        for difference in differences(module, names, path, pixels):
+            result["differences"].append(f"{stem}: {difference}")
+            print(f"bench: {stem}: {difference}", file=sys.stderr)
         timers = {name: (lambda n, name=name: module.bench_time_decode(name.encode(), path.encode(), n))
                   for name in names}
         timers["Pillow"] = python_timer(lambda: pillow_decode(path))
@@ -160,9 +172,9 @@ def decode_suite(module, files):
 def encode_suite(module, files):
     result = {"implementations": ["pixkit", "Pillow"], "pixels": {}, "samples": {}, "sizes": {}}
     for stem, path in files.items():
-        image = gif_info.first_image(path)
+        image = gif_info.read(path).frames[0]
         size = image.width * image.height
-        indices = frames_of(module, "pixkit", path, module.bench_decode_pixkit(path.encode(), None, 0))[:size]
+        indices = frames_of(module, "pixkit", path, size)
         stream = gif_info.stream_order(indices, image.width, image.height) if image.interlaced else indices
         picture = Image.frombytes("P", (image.width, image.height), indices)
         picture.putpalette(image.palette)
