@@ -170,7 +170,8 @@ def decode_suite(module, files):
 
 
 def encode_suite(module, files):
-    result = {"implementations": ["pixkit", "Pillow"], "pixels": {}, "samples": {}, "sizes": {}}
+    result = {"implementations": ["pixkit", "Pillow"], "pixels": {}, "samples": {}, "sizes": {},
+              "first_image_only": True}
     for stem, path in files.items():
         image = gif_info.read(path).frames[0]
         size = image.width * image.height

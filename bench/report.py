@@ -22,7 +22,7 @@ OURS = "pixkit"
 
 
 def geometric_mean(values):
-    return math.exp(sum(map(math.log, values)) / len(values)) if values else float("nan")
+    return f"{math.exp(sum(map(math.log, values)) / len(values)):.2f}" if values else "-"
 
 
 def ratios(samples, peers):
@@ -31,10 +31,57 @@ def ratios(samples, peers):
     return {p: statistics.median(theirs / mine for mine, theirs in zip(ours, samples[p])) for p in peers if p in samples}
 
 
-def groups_of(name, info, pixels):
-    large = info["images"] == 1 and pixels >= LARGE_PIXELS
+def groups_of(images, info, pixels):
+    large = images == 1 and pixels >= LARGE_PIXELS
     return ["all files", "single images of 100k pixels or more" if large else "smaller files and animations",
             f"kind: {info['kind']}"]
+
+
+def print_files(title, result, infos, width):
+    """The table of files; returns each group's list of ratios."""
+    impls = result["implementations"]
+    peers = impls[1:]
+    print(f"\n{title} (MB/s of pixels, medians of {result['rounds'] * result['batches']} batches of "
+          f"{result['batch_seconds'] * 1000:g} ms in {result['rounds']} rounds; ratio = {OURS} speed / peer speed)")
+    print(f"{'input':<{width}}{'kind':>11}{'images':>7}{'pixels':>10}" + "".join(f"{i:>9}" for i in impls) +
+          "".join(f"{OURS + '/' + p:>14}" for p in peers))
+    groups = {}
+    for name in sorted(result["samples"]):
+        samples, pixels, info = result["samples"][name], result["pixels"][name], infos[name]
+        # The encoders write a file's first image alone.
+        images = 1 if result.get("first_image_only") else info["images"]
+        line = f"{name:<{width}}{info['kind']:>11}{images:>7}{pixels:>10}"
+        line += "".join(f"{pixels / statistics.median(samples[i]) / 1e6:>9.1f}" if i in samples else f"{'-':>9}"
+                        for i in impls)
+        each = ratios(samples, peers)
+        line += "".join(f"{each[p]:>14.2f}" if p in each else f"{'-':>14}" for p in peers)
+        print(line)
+        for group in groups_of(images, info, pixels):
+            groups.setdefault(group, []).append(each)
+    return groups
+
+
+def print_means(result, groups, width):
+    peers = result["implementations"][1:]
+    order = ["all files", "single images of 100k pixels or more", "smaller files and animations"]
+    order += sorted(g for g in groups if g not in order)
+    for group in order:
+        members = groups.get(group, [])
+        label = f"geometric mean, {group} ({len(members)})"
+        print(f"{label:<{width + 28 + 9 * len(peers) + 9}}" +
+              "".join(f"{geometric_mean([r[p] for r in members if p in r]):>14}" for p in peers))
+    first = peers[0]
+    each = {name: ratios(samples, [first]).get(first, math.inf) for name, samples in result["samples"].items()}
+    worst = min(each, key=each.get)
+    print(f"worst file against {first}: {worst} ({each[worst]:.2f})")
+
+
+def print_sizes(result, width):
+    impls = result["implementations"]
+    print(f"\nEncoded sizes (bytes of GIF written)")
+    print(f"{'input':<{width}}" + "".join(f"{i:>12}" for i in impls))
+    for name in sorted(result["sizes"]):
+        print(f"{name:<{width}}" + "".join(f"{result['sizes'][name][i]:>12}" for i in impls))
 
 
 def main():
@@ -43,41 +90,11 @@ def main():
         result = json.load(f)
     with open(info_path) as f:
         infos = json.load(f)
-    impls = result["implementations"]
-    peers = impls[1:]
-    names = sorted(result["samples"])
-    width = max(len(n) for n in names) + 2
-    samples_each = result["rounds"] * result["batches"]
-    print(f"\n{title} (MB/s of pixels, medians of {samples_each} batches of {result['batch_seconds'] * 1000:g} ms "
-          f"in {result['rounds']} rounds; ratio = {OURS} speed / peer speed)")
-    print(f"{'input':<{width}}{'kind':>11}{'images':>7}{'pixels':>10}" + "".join(f"{i:>9}" for i in impls) +
-          "".join(f"{OURS + '/' + p:>14}" for p in peers))
-    groups = {}
-    for name in names:
-        samples, pixels, info = result["samples"][name], result["pixels"][name], infos[name]
-        line = f"{name:<{width}}{info['kind']:>11}{info['images']:>7}{pixels:>10}"
-        line += "".join(f"{pixels / statistics.median(samples[i]) / 1e6:>9.1f}" if i in samples else f"{'-':>9}"
-                        for i in impls)
-        each = ratios(samples, peers)
-        line += "".join(f"{each[p]:>14.2f}" if p in each else f"{'-':>14}" for p in peers)
-        print(line)
-        for group in groups_of(name, info, pixels):
-            groups.setdefault(group, []).append(each)
-    order = ["all files", "single images of 100k pixels or more", "smaller files and animations"]
-    order += sorted(g for g in groups if g not in order)
-    for group in order:
-        members = groups.get(group, [])
-        label = f"geometric mean, {group} ({len(members)})"
-        print(f"{label:<{width + 28 + 9 * len(impls)}}" +
-              "".join(f"{geometric_mean([r[p] for r in members if p in r]):>14.2f}" for p in peers))
-    first = peers[0]
-    worst = min(names, key=lambda n: ratios(result["samples"][n], [first]).get(first, math.inf))
-    print(f"worst file against {first}: {worst} ({ratios(result['samples'][worst], [first])[first]:.2f})")
+    width = max(len(n) for n in result["samples"]) + 2
+    groups = print_files(title, result, infos, width)
+    print_means(result, groups, width)
     if "sizes" in result:
-        print(f"\nEncoded sizes (bytes of GIF written)")
-        print(f"{'input':<{width}}" + "".join(f"{i:>12}" for i in impls))
-        for name in names:
-            print(f"{name:<{width}}" + "".join(f"{result['sizes'][name][i]:>12}" for i in impls))
+        print_sizes(result, width)
     for difference in result.get("differences", []):
         print(f"PIXELS DIFFER: {difference}")
 
