@@ -42,9 +42,10 @@ double bench_time_decode(const char *name, const char *path, long repeats);
 
 /* Writes one image with pixkit's encoder into an in-memory file: `pixels`
  * holds its rows in stream order (interlaced order when `interlaced`),
- * `palette` 3 << bits bytes. Returns the bytes of the GIF written, or -1. */
+ * `palette` 3 << bits bytes. With `out` not NULL, hands back the GIF
+ * written (at most `capacity` bytes). Returns its size, or -1. */
 long bench_encode_pixkit(const unsigned char *pixels, int width, int height, int bits,
-                         const unsigned char *palette, int interlaced);
+                         const unsigned char *palette, int interlaced, unsigned char *out, long capacity);
 
 /* Seconds for `repeats` such encodes, or -1 when one failed. */
 double bench_time_encode(const unsigned char *pixels, int width, int height, int bits,

@@ -104,14 +104,16 @@ extern "C" long bench_decode_pixkit(const char *path, unsigned char *out, long c
 }
 
 extern "C" long bench_encode_pixkit(const unsigned char *pixels, int width, int height, int bits,
-                                    const unsigned char *palette, int interlaced) {
+                                    const unsigned char *palette, int interlaced, unsigned char *out, long capacity) {
     const int memfd = memfd_create("bench_encode", MFD_CLOEXEC);
     if (memfd < 0) return -1;
     std::vector<unsigned char> row(static_cast<std::size_t>(width));
     const long size = Encode(memfd, pixels, width, height, bits, reinterpret_cast<const GifColorEntry *>(palette),
                              interlaced, row);
+    const bool handed = out == nullptr || size < 0 ||
+                        pread(memfd, out, static_cast<std::size_t>(std::min(size, capacity)), 0) >= 0;
     close(memfd);
-    return size;
+    return handed ? size : -1;
 }
 
 // One in-memory file for all the repeats, as for one encode.

@@ -9,7 +9,8 @@ where it was built in, Wuffs, each one C entry; Pillow runs here, in the
 same process. FOLDER holds the inputs decode_*.gif; they are copied to a
 fresh folder on tmpfs first, and every decoder reads the same copy (open,
 read, decode every frame, close). Encoders write one file's first image,
-the same colour indices for both, into memory.
+the same colour indices for both, into memory; what each wrote must read
+back (with Pillow) to those indices.
 
 Every implementation is timed in batches of about PIXKIT_BENCH_BATCH
 seconds (default 0.01); within a round, each file gets PIXKIT_BENCH_BATCHES
@@ -54,11 +55,11 @@ def load_module(path):
         if entry is not None:
             entry.restype = ctypes.c_long
             entry.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_long]
-    pointer = ctypes.c_char_p
+    picture = [ctypes.c_char_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
     module.bench_encode_pixkit.restype = ctypes.c_long
-    module.bench_encode_pixkit.argtypes = [pointer, ctypes.c_int, ctypes.c_int, ctypes.c_int, pointer, ctypes.c_int]
+    module.bench_encode_pixkit.argtypes = picture + [ctypes.c_char_p, ctypes.c_long]
     module.bench_time_encode.restype = ctypes.c_double
-    module.bench_time_encode.argtypes = module.bench_encode_pixkit.argtypes + [ctypes.c_long]
+    module.bench_time_encode.argtypes = picture + [ctypes.c_long]
     return module
 
 
@@ -87,7 +88,23 @@ def pillow_decode(path):
 def pillow_encode(picture, interlaced):
     out = io.BytesIO()
     picture.save(out, "GIF", optimize=False, interlace=interlaced)
-    return out.getbuffer().nbytes
+    return out.getvalue()
+
+
+def pixkit_encode(module, arguments):
+    out = ctypes.create_string_buffer(2 * len(arguments[0]) + 4096)  # more than LZW ever writes
+    size = module.bench_encode_pixkit(*arguments, out, len(out))
+    return out.raw[:size] if size >= 0 else None
+
+
+def read_back_differences(written, path, indices):
+    """Whether Pillow reads the GIF `written` (kept at `path`) back to the
+    indices it was made of."""
+    if written is None:
+        return ["the encoder failed"]
+    with open(path, "wb") as f:
+        f.write(written)
+    return pixel_check.pillow_differences(path, gif_info.read(path), [indices])
 
 
 def python_timer(work):
@@ -171,7 +188,7 @@ def decode_suite(module, files):
 
 def encode_suite(module, files):
     result = {"implementations": ["pixkit", "Pillow"], "pixels": {}, "samples": {}, "sizes": {},
-              "first_image_only": True}
+              "first_image_only": True, "differences": []}
     for stem, path in files.items():
         image = gif_info.read(path).frames[0]
         size = image.width * image.height
@@ -181,8 +198,12 @@ def encode_suite(module, files):
         picture.putpalette(image.palette)
         arguments = (stream, image.width, image.height, image.bits, image.palette, int(image.interlaced))
         result["pixels"][stem] = size
-        result["sizes"][stem] = {"pixkit": module.bench_encode_pixkit(*arguments),
-                                 "Pillow": pillow_encode(picture, image.interlaced)}
+        written = {"pixkit": pixkit_encode(module, arguments), "Pillow": pillow_encode(picture, image.interlaced)}
+        result["sizes"][stem] = {name: len(gif or b"") for name, gif in written.items()}
+        for name, gif in written.items():
+            if read_back_differences(gif, f"{path}.{name}.gif", indices):
+                result["differences"].append(f"{stem}: {name}'s GIF does not read back to its pixels")
+                print(f"bench: {stem}: {name}'s GIF does not read back to its pixels", file=sys.stderr)
         timers = {"pixkit": lambda n: module.bench_time_encode(*arguments, n),
                   "Pillow": python_timer(lambda: pillow_encode(picture, image.interlaced))}
         result["samples"][stem] = measure(stem, timers)

@@ -71,7 +71,7 @@ void BM_Pixkit(benchmark::State &state, const Picture *picture) {
     long size = 0;
     for (auto _ : state) {
         size = bench_encode_pixkit(picture->pixels.data(), picture->width, picture->height, picture->bits, palette,
-                                   picture->interlace);
+                                   picture->interlace, nullptr, 0);
         if (size < 0) {
             state.SkipWithError("the encoder failed");
             break;

@@ -17,7 +17,8 @@
 # pixkit, Wuffs (built from ../shared/peers/wuffs when it is there), stb_image
 # and Pillow, interleaved in short batches, every decoder reading the same
 # file from tmpfs. The process runs pinned to one core (PIXKIT_BENCH_CPU,
-# default the last one) with glibc's malloc tuned alike for every decoder:
+# default the last one; a list such as 6,7 for taskset -c pins it to those)
+# with glibc's malloc tuned alike for every decoder:
 # without it, the allocations of a screen or a file larger than the default
 # mmap threshold are mapped and unmapped on every decode, which costs the
 # decoders that allocate them (stb_image, Wuffs here) up to half their speed.
@@ -38,7 +39,7 @@ python=/usr/bin/python3
 min_time=${PIXKIT_BENCH_MIN_TIME:-0.3}
 cpu=${PIXKIT_BENCH_CPU:-$(($(nproc) - 1))}
 pinned=(taskset -c "$cpu")
-export GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824
+tuned=(env GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824)
 
 # The build type the project ships with (CMakeLists.txt's default): the
 # library's own flags come with its target, nothing is added here.
@@ -68,7 +69,7 @@ fi
 
 # Times one suite in one process and prints its tables.
 compare() { # SUITE TITLE
-  "${pinned[@]}" "$python" "$bench/compare.py" "$1" "$build/bench/libbench_codecs.so" "$inputs" "$build/$1.json"
+  "${tuned[@]}" "${pinned[@]}" "$python" "$bench/compare.py" "$1" "$build/bench/libbench_codecs.so" "$inputs" "$build/$1.json"
   "$python" "$bench/report.py" "$2" "$build/$1.json" "$build/inputs.json"
 }
 
