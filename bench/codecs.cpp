@@ -12,8 +12,9 @@ extern "C" unsigned char *bench_read_file(const char *path, long *size) {
     if (file == nullptr) return nullptr;
     unsigned char *bytes = nullptr;
     if (std::fseek(file, 0, SEEK_END) == 0 && (*size = std::ftell(file)) >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        bytes = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(*size) + 1));
-        if (bytes != nullptr && std::fread(bytes, 1, static_cast<std::size_t>(*size), file) != static_cast<std::size_t>(*size)) {
+        const auto length = static_cast<std::size_t>(*size);
+        bytes = static_cast<unsigned char *>(std::malloc(length + 1)); // one byte more: an empty file is no NULL
+        if (bytes != nullptr && std::fread(bytes, 1, length, file) != length) {
             std::free(bytes);
             bytes = nullptr;
         }

@@ -28,9 +28,30 @@ static void copy_frame(const wuffs_base__frame_config *frame, const unsigned cha
     }
 }
 
-/* Decodes every frame of `src`; returns the pixels of all frames or -1. */
-static long decode_frames(wuffs_gif__decoder *decoder, wuffs_base__io_buffer *src, unsigned char *out,
-                          long capacity) {
+/* Decodes every frame of `src` onto the screen; returns the pixels of all
+ * frames or -1. */
+static long decode_frames(wuffs_gif__decoder *decoder, wuffs_base__io_buffer *src, wuffs_base__pixel_buffer *screen,
+                          wuffs_base__slice_u8 work, unsigned char *out, long capacity) {
+    long pixels = 0, written = 0;
+    const wuffs_base__table_u8 indices = wuffs_base__pixel_buffer__plane(screen, 0);
+    for (;;) {
+        wuffs_base__frame_config frame;
+        wuffs_base__status status = wuffs_gif__decoder__decode_frame_config(decoder, &frame, src);
+        if (status.repr == wuffs_base__note__end_of_data) return pixels;
+        if (!wuffs_base__status__is_ok(&status) ||
+            !succeeded(
+                wuffs_gif__decoder__decode_frame(decoder, screen, src, WUFFS_BASE__PIXEL_BLEND__SRC, work, NULL)))
+            return -1;
+        wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
+        pixels += (long)wuffs_base__rect_ie_u32__width(&r) * (long)wuffs_base__rect_ie_u32__height(&r);
+        if (out != NULL) copy_frame(&frame, indices.ptr, (long)indices.stride, out, capacity, &written);
+    }
+}
+
+/* Reads the screen's size, makes a screen of colour indices and the work
+ * buffer Wuffs asks for (none, for GIF: still asked, as its examples do),
+ * and decodes every frame onto it. */
+static long decode_image(wuffs_gif__decoder *decoder, wuffs_base__io_buffer *src, unsigned char *out, long capacity) {
     wuffs_base__image_config image;
     if (!succeeded(wuffs_gif__decoder__decode_image_config(decoder, &image, src))) return -1;
     const uint32_t width = wuffs_base__pixel_config__width(&image.pixcfg);
@@ -39,28 +60,16 @@ static long decode_frames(wuffs_gif__decoder *decoder, wuffs_base__io_buffer *sr
                                   WUFFS_BASE__PIXEL_SUBSAMPLING__NONE, width, height);
     /* The palette's 1024 bytes come first, then the indices. */
     const size_t size = WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH + (size_t)width * height;
+    const size_t work_size = (size_t)wuffs_gif__decoder__workbuf_len(decoder).max_incl;
     unsigned char *memory = malloc(size);
+    unsigned char *work = work_size ? malloc(work_size) : NULL;
     wuffs_base__pixel_buffer screen;
-    long pixels = -1, written = 0;
-    if (memory != NULL &&
-        succeeded(wuffs_base__pixel_buffer__set_from_slice(
-            &screen, &image.pixcfg, wuffs_base__make_slice_u8(memory, size)))) {
-        pixels = 0;
-        for (;;) {
-            wuffs_base__frame_config frame;
-            wuffs_base__status status = wuffs_gif__decoder__decode_frame_config(decoder, &frame, src);
-            if (status.repr == wuffs_base__note__end_of_data) break;
-            if (!wuffs_base__status__is_ok(&status) ||
-                !succeeded(wuffs_gif__decoder__decode_frame(
-                    decoder, &screen, src, WUFFS_BASE__PIXEL_BLEND__SRC, wuffs_base__empty_slice_u8(), NULL))) {
-                pixels = -1;
-                break;
-            }
-            wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
-            pixels += (long)wuffs_base__rect_ie_u32__width(&r) * (long)wuffs_base__rect_ie_u32__height(&r);
-            if (out != NULL) copy_frame(&frame, memory + WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH, width, out, capacity, &written);
-        }
-    }
+    long pixels = -1;
+    if (memory != NULL && (work_size == 0 || work != NULL) &&
+        succeeded(wuffs_base__pixel_buffer__set_from_slice(&screen, &image.pixcfg,
+                                                           wuffs_base__make_slice_u8(memory, size))))
+        pixels = decode_frames(decoder, src, &screen, wuffs_base__make_slice_u8(work, work_size), out, capacity);
+    free(work);
     free(memory);
     return pixels;
 }
@@ -70,11 +79,11 @@ long bench_decode_wuffs(const char *path, unsigned char *out, long capacity) {
     unsigned char *bytes = bench_read_file(path, &size);
     wuffs_gif__decoder *decoder = malloc(sizeof__wuffs_gif__decoder());
     long pixels = -1;
+    const uint32_t options = WUFFS_INITIALIZE__LEAVE_INTERNAL_BUFFERS_UNINITIALIZED;
     if (bytes != NULL && decoder != NULL &&
-        succeeded(wuffs_gif__decoder__initialize(
-            decoder, sizeof__wuffs_gif__decoder(), WUFFS_VERSION, WUFFS_INITIALIZE__LEAVE_INTERNAL_BUFFERS_UNINITIALIZED))) {
+        succeeded(wuffs_gif__decoder__initialize(decoder, sizeof__wuffs_gif__decoder(), WUFFS_VERSION, options))) {
         wuffs_base__io_buffer src = wuffs_base__ptr_u8__reader(bytes, (size_t)size, true);
-        pixels = decode_frames(decoder, &src, out, capacity);
+        pixels = decode_image(decoder, &src, out, capacity);
     }
     free(decoder);
     free(bytes);
