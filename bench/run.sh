@@ -9,19 +9,19 @@
 # A suite is a function suite_<name> below, listed in `suites`.
 #
 # The inputs: the generated pictures of make_inputs.py (photographs of 1 to
-# 4 megapixels, dithers, drawings, small web pictures, animations) and, where
-# the public corpus lies beside the checkout (../shared/corpus), its real
-# pictures and animations.
+# 4 megapixels, dithers, drawings, small web pictures, animations; its
+# header lists them) and, where the public corpus lies beside the checkout
+# (../shared/corpus), its real pictures and animations.
 #
 # decode and encode time pixkit and its peers in one process (compare.py):
 # pixkit, Wuffs (built from ../shared/peers/wuffs when it is there), stb_image
 # and Pillow, interleaved in short batches, every decoder reading the same
 # file from tmpfs. The process runs pinned to one core (PIXKIT_BENCH_CPU,
 # default the last one; a list such as 6,7 for taskset -c pins it to those)
-# with glibc's malloc tuned alike for every decoder:
-# without it, the allocations of a screen or a file larger than the default
-# mmap threshold are mapped and unmapped on every decode, which costs the
-# decoders that allocate them (stb_image, Wuffs here) up to half their speed.
+# with glibc's malloc tuned alike for every decoder: without it, a screen
+# or a file larger than the default mmap threshold is mapped and unmapped
+# (its pages faulted in anew) on every decode, which halves stb_image's
+# speed on large pictures and takes up to a sixth of Wuffs'.
 # compare.py's header tells the knobs of its batches and rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
