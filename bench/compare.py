@@ -219,6 +219,8 @@ def main():
     finally:
         shutil.rmtree(tmpfs)
     result["rounds"], result["batches"], result["batch_seconds"] = ROUNDS, BATCHES, BATCH
+    result["cpus"] = sorted(os.sched_getaffinity(0))
+    result["malloc"] = os.environ.get("GLIBC_TUNABLES", "glibc's defaults")
     with open(out_path, "w") as f:
         json.dump(result, f)
 

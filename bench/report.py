@@ -43,6 +43,7 @@ def print_files(title, result, infos, width):
     peers = impls[1:]
     print(f"\n{title} (MB/s of pixels, medians of {result['rounds'] * result['batches']} batches of "
           f"{result['batch_seconds'] * 1000:g} ms in {result['rounds']} rounds; ratio = {OURS} speed / peer speed)")
+    print(f"one process on CPU {','.join(map(str, result['cpus']))}, malloc: {result['malloc']}")
     print(f"{'input':<{width}}{'kind':>11}{'images':>7}{'pixels':>10}" + "".join(f"{i:>9}" for i in impls) +
           "".join(f"{OURS + '/' + p:>14}" for p in peers))
     groups = {}
