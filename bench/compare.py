@@ -12,6 +12,9 @@ read, decode every frame, close). Encoders write one file's first image,
 the same colour indices for both, into memory; what each wrote must read
 back (with Pillow) to those indices.
 
+PIXKIT_BENCH_FILES, a regular expression, keeps only the inputs whose
+names it finds (decode_anim_, say); all by default.
+
 Every implementation is timed in batches of about PIXKIT_BENCH_BATCH
 seconds (default 0.01); within a round, each file gets PIXKIT_BENCH_BATCHES
 batches of each implementation in turn (default 3), the order turning from
@@ -29,6 +32,7 @@ import ctypes
 import io
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -42,6 +46,7 @@ import pixel_check
 BATCH = float(os.environ.get("PIXKIT_BENCH_BATCH", "0.01"))
 BATCHES = int(os.environ.get("PIXKIT_BENCH_BATCHES", "3"))
 ROUNDS = int(os.environ.get("PIXKIT_BENCH_ROUNDS", "5"))
+FILES = re.compile(os.environ.get("PIXKIT_BENCH_FILES", ""))
 
 
 def load_module(path):
@@ -68,7 +73,7 @@ def copy_to_tmpfs(folder):
     target = tempfile.mkdtemp(prefix="pixkit-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     files = {}
     for name in sorted(os.listdir(folder)):
-        if name.startswith("decode_") and name.endswith(".gif"):
+        if name.startswith("decode_") and name.endswith(".gif") and FILES.search(name):
             files[name[:-4]] = shutil.copyfile(os.path.join(folder, name), os.path.join(target, name))
     return target, files
 
