@@ -33,6 +33,9 @@ long bench_decode_pixkit(const char *path, unsigned char *out, long capacity);
 long bench_decode_stb(const char *path, unsigned char *out, long capacity); /* RGBA screens */
 long bench_decode_wuffs(const char *path, unsigned char *out, long capacity);
 
+/* Why stb_image refused the last file it refused. */
+const char *bench_stb_failure(void);
+
 /* The decoder of that name ("pixkit", "stb", "wuffs"), or NULL when it is
  * not built in (Wuffs, when its source was absent). */
 BenchDecoder bench_decoder(const char *name);

@@ -25,3 +25,5 @@ extern "C" long bench_decode_stb(const char *path, unsigned char *out, long capa
     stbi_image_free(delays);
     return screens;
 }
+
+extern "C" const char *bench_stb_failure() { return stbi_failure_reason(); }

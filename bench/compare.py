@@ -51,6 +51,7 @@ FILES = re.compile(os.environ.get("PIXKIT_BENCH_FILES", ""))
 
 def load_module(path):
     module = ctypes.CDLL(path)
+    module.bench_stb_failure.restype = ctypes.c_char_p
     module.bench_decoder.restype = ctypes.c_void_p
     module.bench_decoder.argtypes = [ctypes.c_char_p]
     module.bench_time_decode.restype = ctypes.c_double
@@ -124,7 +125,7 @@ def python_timer(work):
     return timer
 
 
-def measure(stem, timers):
+def measure(timers):
     """Samples of seconds per run: implementation -> list, the same index
     for batches taken next to each other. An implementation that fails on
     the file has none."""
@@ -133,7 +134,6 @@ def measure(stem, timers):
     for name, timer in timers.items():
         once = timer(1)
         if once < 0:
-            print(f"bench: {stem}: {name} failed; no figure", file=sys.stderr)
             continue
         repeats[name] = max(1, round(BATCH / max(once, 1e-7)))
         repeats[name] = max(1, round(BATCH / (timer(repeats[name]) / repeats[name])))
@@ -175,7 +175,7 @@ def differences(module, names, path, pixels):
 
 def decode_suite(module, files):
     names = decoders(module)
-    result = {"implementations": names + ["Pillow"], "pixels": {}, "samples": {}, "differences": []}
+    result = {"implementations": names + ["Pillow"], "pixels": {}, "samples": {}, "differences": [], "failures": []}
     for stem, path in files.items():
         pixels = module.bench_decode_pixkit(path.encode(), None, 0)
         if pixels < 0:
@@ -187,7 +187,9 @@ def decode_suite(module, files):
         timers = {name: (lambda n, name=name: module.bench_time_decode(name.encode(), path.encode(), n))
                   for name in names}
         timers["Pillow"] = python_timer(lambda: pillow_decode(path))
-        result["samples"][stem] = measure(stem, timers)
+        result["samples"][stem] = measure(timers)
+        if "stb" not in result["samples"][stem]:
+            result["failures"].append(f"{stem}: stb_image refuses it ({module.bench_stb_failure().decode()})")
     return result
 
 
@@ -211,7 +213,7 @@ def encode_suite(module, files):
                 print(f"bench: {stem}: {name}'s GIF does not read back to its pixels", file=sys.stderr)
         timers = {"pixkit": lambda n: module.bench_time_encode(*arguments, n),
                   "Pillow": python_timer(lambda: pillow_encode(picture, image.interlaced))}
-        result["samples"][stem] = measure(stem, timers)
+        result["samples"][stem] = measure(timers)
     return result
 
 

@@ -10,7 +10,8 @@ multiple of each peer's: the median of the ratios of samples taken next to
 each other. Then the geometric means of the multiples over all files, over
 single images of 100k pixels or more, over the rest (smaller files and
 animations), and over each kind of picture; the encoders' output sizes;
-and any file whose pixels differed between decoders.
+the files a peer refused; and any file whose pixels differed between
+decoders.
 """
 import json
 import math
@@ -96,6 +97,8 @@ def main():
     print_means(result, groups, width)
     if "sizes" in result:
         print_sizes(result, width)
+    for failure in result.get("failures", []):
+        print(f"no figure: {failure}")
     for difference in result.get("differences", []):
         print(f"PIXELS DIFFER: {difference}")
 
