@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,11 +29,11 @@ bool SkipExtension(GifFileInfo *gif) {
 // Decodes the current image onto the screen row by row, placing interlaced
 // rows by their passes, as the viewers read. False when it fails or does
 // not lie within the screen.
-bool DecodeImage(GifFileInfo *gif, std::vector<unsigned char> &screen) {
+bool DecodeImage(GifFileInfo *gif, unsigned char *screen) {
     const long width = gif->ScreenWidth, left = gif->ImageLeft, top = gif->ImageTop;
     const long rows = gif->ImageHeight;
     if (left + gif->ImageWidth > width || top + rows > gif->ScreenHeight) return false;
-    const auto row = [&](long y) { return screen.data() + (top + y) * width + left; };
+    const auto row = [&](long y) { return screen + (top + y) * width + left; };
     if (gif->ImageInterlace) {
         static constexpr long kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
@@ -46,10 +47,9 @@ bool DecodeImage(GifFileInfo *gif, std::vector<unsigned char> &screen) {
 }
 
 // Appends the current image's rectangle of the screen to `out`.
-void CopyImage(const GifFileInfo *gif, const std::vector<unsigned char> &screen, unsigned char *out, long capacity,
-               long &written) {
+void CopyImage(const GifFileInfo *gif, const unsigned char *screen, unsigned char *out, long capacity, long &written) {
     for (long y = 0; y < gif->ImageHeight; ++y) {
-        const unsigned char *from = screen.data() + (gif->ImageTop + y) * gif->ScreenWidth + gif->ImageLeft;
+        const unsigned char *from = screen + (gif->ImageTop + y) * gif->ScreenWidth + gif->ImageLeft;
         const long n = std::min<long>(gif->ImageWidth, capacity - written);
         if (n <= 0) return;
         std::memcpy(out + written, from, static_cast<std::size_t>(n));
@@ -57,9 +57,11 @@ void CopyImage(const GifFileInfo *gif, const std::vector<unsigned char> &screen,
     }
 }
 
+// The screen is left as malloc gives it, as Wuffs' is: what no frame
+// covers is never read.
 long Decode(GifFileInfo *gif, unsigned char *out, long capacity) {
-    std::vector<unsigned char> screen(static_cast<std::size_t>(gif->ScreenWidth) *
-                                      static_cast<std::size_t>(gif->ScreenHeight));
+    const auto screen = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(gif->ScreenWidth) *
+                                                                        static_cast<std::size_t>(gif->ScreenHeight));
     long pixels = 0, written = 0;
     for (;;) {
         GifRecordKind kind;
@@ -69,9 +71,9 @@ long Decode(GifFileInfo *gif, unsigned char *out, long capacity) {
             if (!SkipExtension(gif)) return -1;
             continue;
         }
-        if (!DGifGetImageDesc(gif) || !DecodeImage(gif, screen)) return -1;
+        if (!DGifGetImageDesc(gif) || !DecodeImage(gif, screen.get())) return -1;
         pixels += static_cast<long>(gif->ImageWidth) * gif->ImageHeight;
-        if (out != nullptr) CopyImage(gif, screen, out, capacity, written);
+        if (out != nullptr) CopyImage(gif, screen.get(), out, capacity, written);
     }
 }
 
