@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes the benchmark pictures into a folder, always the same bytes.
+"""Writes the benchmark pictures into a folder, always the same bytes (those
+ImageMagick reduces, for one version of it).
 
   make_inputs.py OUTDIR
 
@@ -19,7 +20,8 @@ decode_anim_*.gif         small animations of a few frames, and animations
                           whose frames after the first are small rectangles
 
 The pictures are built from seeded noise blown up into smooth shapes, with
-finer detail and grain on top, then reduced to their palettes by Pillow.
+finer detail and grain on top, then reduced to their palettes by Pillow
+(or ImageMagick, where their names say so).
 Pillow writes every GIF with LZW code size 8; the two- and sixteen-colour
 pictures are written here instead, with the code sizes 2 and 4 that their
 palettes call for, as GIF encoders of the time wrote them. The animations
