@@ -35,6 +35,8 @@
 
 #include <stdint.h>
 
+#include <pixkit/export.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -83,17 +85,17 @@ enum {
  * refers to argv, which must outlive that call). When memory runs out this
  * prints "Not enough memory, exit.\n" and ends the program with status 2.
  * Not reentrant. */
-int16_t GAGetArgs(int16_t argc, char **argv, const char *control, ...);
+PIXKIT_API int16_t GAGetArgs(int16_t argc, char **argv, const char *control, ...);
 
 /* Prints "Error in command line parsing - ", the message of `code` (nothing
  * for codes outside ARG_OK .. ARG_ERR_MISSING_OPTION), then " - '<word>'."
  * and a line feed, <word> being the one the last failed GAGetArgs kept. */
-void GAPrintErrMsg(int16_t code);
+PIXKIT_API void GAPrintErrMsg(int16_t code);
 
 /* Prints the usage line made from `control`, e.g. for the example above
  * "Usage: Multivue [-q] [-d BGI Directory] [-z ZoomFactor] GifFile\n";
  * a required option is shown without brackets, each '*' as "...". */
-void GAPrintHowTo(const char *control);
+PIXKIT_API void GAPrintHowTo(const char *control);
 
 #ifdef __cplusplus
 }

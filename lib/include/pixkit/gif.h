@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <pixkit/export.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -92,62 +94,62 @@ enum {
 /* ------------------------------------------------------------ error store */
 
 /* The code of the most recent failure; 0 for none. */
-extern int16_t _GifError;
+extern PIXKIT_API int16_t _GifError;
 
 /* Returns the stored code and sets the store to 0. */
-int16_t GifLastError(void);
+PIXKIT_API int16_t GifLastError(void);
 
 /* Writes "\nPIXKIT error: <message>.\n" for the stored code to stderr, or
  * "\nPIXKIT undefined error <n>.\n" for a code without a message. The store
  * is left as it is. */
-void PrintGifError(void);
+PIXKIT_API void PrintGifError(void);
 
 /* ---------------------------------------------------------------- decoder */
 
 /* Opens a file by name (DEC_ERR_OPEN when it cannot be opened) and reads its
  * header and screen descriptor. */
-GifFileInfo *DGifOpenFileName(const char *FileName);
+PIXKIT_API GifFileInfo *DGifOpenFileName(const char *FileName);
 
 /* Takes an open handle (0 is standard input); the stream owns it from then on
  * and DGifCloseFile closes it. Reads the header and screen descriptor. */
-GifFileInfo *DGifOpenFileHandle(int16_t FileHandle);
+PIXKIT_API GifFileInfo *DGifOpenFileHandle(int16_t FileHandle);
 
 /* Reads the logical screen descriptor and global colour map. The opens call
  * it; callers do not. */
-int16_t DGifGetScreenDesc(GifFileInfo *GifFile);
+PIXKIT_API int16_t DGifGetScreenDesc(GifFileInfo *GifFile);
 
 /* Reads one introducer byte and stores its kind. */
-int16_t DGifGetRecordType(GifFileInfo *GifFile, GifRecordKind *Kind);
+PIXKIT_API int16_t DGifGetRecordType(GifFileInfo *GifFile, GifRecordKind *Kind);
 
 /* Reads an image descriptor, its local map and the LZW code size byte. */
-int16_t DGifGetImageDesc(GifFileInfo *GifFile);
+PIXKIT_API int16_t DGifGetImageDesc(GifFileInfo *GifFile);
 
 /* Decodes LineLen pixels (0: ImageWidth) of the current image into Line. */
-int16_t DGifGetLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen);
+PIXKIT_API int16_t DGifGetLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen);
 
 /* Decodes the next pixel of the current image. */
-int16_t DGifGetPixel(GifFileInfo *GifFile, unsigned char *Pixel);
+PIXKIT_API int16_t DGifGetPixel(GifFileInfo *GifFile, unsigned char *Pixel);
 
 /* Reads an extension's code and first sub-block; *Extension points at the
  * sub-block (byte 0 its length, then its data), or is NULL at the end. */
-int16_t DGifGetExtension(GifFileInfo *GifFile, int16_t *ExtCode,
-                         unsigned char **Extension);
+PIXKIT_API int16_t DGifGetExtension(GifFileInfo *GifFile, int16_t *ExtCode,
+                                    unsigned char **Extension);
 
 /* Reads the next sub-block of the current extension, NULL at its end. */
-int16_t DGifGetExtensionNext(GifFileInfo *GifFile, unsigned char **Extension);
+PIXKIT_API int16_t DGifGetExtensionNext(GifFileInfo *GifFile, unsigned char **Extension);
 
 /* Hands back the code size and the first raw data sub-block of the image. */
-int16_t DGifGetCode(GifFileInfo *GifFile, int16_t *CodeSize,
-                    unsigned char **CodeBlock);
+PIXKIT_API int16_t DGifGetCode(GifFileInfo *GifFile, int16_t *CodeSize,
+                               unsigned char **CodeBlock);
 
 /* Hands back the next raw data sub-block of the image, NULL at its end. */
-int16_t DGifGetCodeNext(GifFileInfo *GifFile, unsigned char **CodeBlock);
+PIXKIT_API int16_t DGifGetCodeNext(GifFileInfo *GifFile, unsigned char **CodeBlock);
 
 /* Hands back the next LZW code of the image, or -1 after the end code. */
-int16_t DGifGetLZCodes(GifFileInfo *GifFile, int16_t *Code);
+PIXKIT_API int16_t DGifGetLZCodes(GifFileInfo *GifFile, int16_t *Code);
 
 /* Releases the record and its maps and closes the stream. NULL gives 0. */
-int16_t DGifCloseFile(GifFileInfo *GifFile);
+PIXKIT_API int16_t DGifCloseFile(GifFileInfo *GifFile);
 
 /* ---------------------------------------------------------------- encoder */
 
@@ -156,27 +158,27 @@ int16_t DGifCloseFile(GifFileInfo *GifFile);
 
 /* Creates (TestExistance nonzero: only if absent, else ENC_ERR_OPEN and the
  * file is left alone) or truncates a file, and writes the signature. */
-GifFileInfo *EGifOpenFileName(const char *FileName, int16_t TestExistance);
+PIXKIT_API GifFileInfo *EGifOpenFileName(const char *FileName, int16_t TestExistance);
 
 /* Takes a handle open for writing and writes the signature. The stream owns
  * the handle from then on: EGifCloseFile closes it, and so does a failed
  * open (ENC_ERR_OPEN, ENC_ERR_NO_MEMORY, ENC_ERR_WRITE), which leaves
  * nothing allocated. */
-GifFileInfo *EGifOpenFileHandle(int16_t FileHandle);
+PIXKIT_API GifFileInfo *EGifOpenFileHandle(int16_t FileHandle);
 
 /* Sets the version ("87a", "89a") written by the opens after the call, for
  * every stream of the process. At most three characters are copied; a
  * shorter text shortens the signature. */
-void EGifSetGifVersion(const char *Version);
+PIXKIT_API void EGifSetGifVersion(const char *Version);
 
 /* Writes the logical screen descriptor and the global map (NULL: none), of
  * which the stream keeps a copy. Once per stream (ENC_ERR_SCREEN_SET).
  * Refused with ENC_ERR_WRITE, writing nothing: a width or height outside
  * 0..65535, a colour resolution or bits per pixel outside 1..8. A failed
  * copy of the map gives ENC_ERR_NO_MEMORY, also before anything is written. */
-int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
-                          int16_t ColorRes, int16_t BackGround,
-                          int16_t BitsPerPixel, const GifColorEntry *ColorMap);
+PIXKIT_API int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
+                                     int16_t ColorRes, int16_t BackGround,
+                                     int16_t BitsPerPixel, const GifColorEntry *ColorMap);
 
 /* Writes an image descriptor with its local map (NULL: none; an earlier
  * image's copy then stays in ImageColorMap) and starts the image's data,
@@ -187,9 +189,9 @@ int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
  * all. Refused with ENC_ERR_WRITE, writing nothing: a position or size
  * outside 0..65535, bits per pixel outside 1..8. An image of no pixels gets
  * its complete (empty) data at once. */
-int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top,
-                         int32_t Width, int32_t Height, int16_t Interlace,
-                         int16_t BitsPerPixel, const GifColorEntry *ColorMap);
+PIXKIT_API int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top,
+                                    int32_t Width, int32_t Height, int16_t Interlace,
+                                    int16_t BitsPerPixel, const GifColorEntry *ColorMap);
 
 /* Compresses LineLen pixels (0: ImageWidth) of the current image; the last
  * pixel of the image writes the end of its data. The row is masked in place
@@ -197,32 +199,32 @@ int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top,
  * refused whole with ENC_ERR_TOO_MANY_PIXELS (and block the next image
  * descriptor); so are pixels before any image descriptor and a negative
  * length (these block nothing). A failed write gives ENC_ERR_DISK_FULL. */
-int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen);
+PIXKIT_API int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen);
 
 /* EGifPutLine for one pixel. */
-int16_t EGifPutPixel(GifFileInfo *GifFile, unsigned char Pixel);
+PIXKIT_API int16_t EGifPutPixel(GifFileInfo *GifFile, unsigned char Pixel);
 
 /* Writes a comment extension holding the text. */
-int16_t EGifPutComment(GifFileInfo *GifFile, const char *Comment);
+PIXKIT_API int16_t EGifPutComment(GifFileInfo *GifFile, const char *Comment);
 
 /* Writes an extension with the low 8 bits of ExtCode and ExtLen data bytes,
  * in sub-blocks of at most 255 bytes (none for ExtLen 0). A negative length,
  * or data missing for a positive one, is refused with ENC_ERR_WRITE. */
-int16_t EGifPutExtension(GifFileInfo *GifFile, int16_t ExtCode, int32_t ExtLen,
-                         const void *Extension);
+PIXKIT_API int16_t EGifPutExtension(GifFileInfo *GifFile, int16_t ExtCode, int32_t ExtLen,
+                                    const void *Extension);
 
 /* Writes ready-made image data: the first sub-block (byte 0 its length).
  * CodeSize is not used: the code-size byte went out with the descriptor. */
-int16_t EGifPutCode(GifFileInfo *GifFile, int16_t CodeSize,
-                    const unsigned char *CodeBlock);
+PIXKIT_API int16_t EGifPutCode(GifFileInfo *GifFile, int16_t CodeSize,
+                               const unsigned char *CodeBlock);
 
 /* Writes the next ready-made sub-block; NULL ends the image data. */
-int16_t EGifPutCodeNext(GifFileInfo *GifFile, const unsigned char *CodeBlock);
+PIXKIT_API int16_t EGifPutCodeNext(GifFileInfo *GifFile, const unsigned char *CodeBlock);
 
 /* Finishes the stream with the trailer, releases everything and closes the
  * handle. ENC_ERR_CLOSE when the close fails or any earlier write failed;
  * the record is released all the same. NULL gives 0 and leaves _GifError. */
-int16_t EGifCloseFile(GifFileInfo *GifFile);
+PIXKIT_API int16_t EGifCloseFile(GifFileInfo *GifFile);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -9,13 +9,15 @@
 
 #include <stdint.h>
 
+#include <pixkit/export.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Quiet mode: 0 (the initial value) prints, any other value is silent.
  * Programs hand its address to GAGetArgs as the flag of their -q option. */
-extern int16_t GifQuitePrint;
+extern PIXKIT_API int16_t GifQuitePrint;
 
 /* Formats `format` and its arguments like printf and writes the text, with
  * nothing added, to the standard error stream - unless GifQuitePrint is
@@ -23,7 +25,7 @@ extern int16_t GifQuitePrint;
  * formatted. The text is formatted into a 128-character buffer: a text of
  * 128 characters or more is cut to its first 127. A failed write is not
  * noticed. */
-void GifQprintf(const char *format, ...)
+PIXKIT_API void GifQprintf(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
