@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libchafa-dev           # the window and terminal monitors
   xvfb xauth xfonts-base             # a display server for the window tests
   xdotool imagemagick tmux libx11-dev # keys, screenshots, closing and a terminal for the monitor tests
-  dpkg-dev file                      # the Debian package (cpack -G DEB finds its dependencies)
+  dpkg-dev file lintian              # the Debian packages (cpack -G DEB finds their dependencies, lintian checks them)
   strace                             # counting the viewers' writes to the error stream
 )
 
