@@ -199,11 +199,19 @@ apt_install() {
   for name in "$@"; do on_machine "$name" || fail "$name is not installed"; done
 }
 
+# The packaged programs run, and look for drivers in installed places only:
+# never in this build or its sources.
 run_program() {
-  local usage
+  local usage message source
   usage=$(PIXKIT_MONITOR=none PIXKIT_DISPLAY="$scratch/display" "$root/usr/bin/monovue" -h 2>&1) ||
     fail "monovue -h ended with $?"
   [[ $usage == *"Usage: Monovue"* ]] || fail "monovue -h printed: $usage"
+  source=$(cd "$here/../.." && pwd)
+  message=$(PIXKIT_MONITOR=none PIXKIT_DISPLAY="$scratch/display" "$root/usr/bin/multivue" -q -u nosuch.1 \
+    "$build/testpictures/sixteen-640x480.gif" 2>&1 || true)
+  [[ $message == *"no driver description nosuch.bgi in $root/usr/bin/../share/pixkit/drivers"* ]] ||
+    fail "multivue -u nosuch.1 printed: $message"
+  [[ $message != *"$source/"* && $message != *"$build/"* ]] || fail "the packaged multivue searched the build: $message"
 }
 
 if [ "$use" = install ]; then

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +19,9 @@
 #endif
 #ifndef PIXKIT_SOURCE_DRIVER_DIR
 #define PIXKIT_SOURCE_DRIVER_DIR ""
+#endif
+#ifndef PIXKIT_BUILD_DIR
+#define PIXKIT_BUILD_DIR ""
 #endif
 
 namespace pc {
@@ -178,15 +182,32 @@ int ParseDriverDescription(std::string_view text, const std::string &origin, Dri
     return grOk;
 }
 
+namespace {
+
+// Whether `directory` lies in the build tree this kernel was built in.
+bool InBuildTree(const std::string &directory) {
+    if (directory.empty() || PIXKIT_BUILD_DIR[0] == '\0') return false;
+    std::unique_ptr<char, void (*)(void *)> build(::realpath(PIXKIT_BUILD_DIR, nullptr), ::free);
+    if (!build) return false;
+    const std::string tree = std::string(build.get()) + "/";
+    return (directory + "/").compare(0, tree.size(), tree) == 0;
+}
+
+} // namespace
+
 std::vector<std::string> KernelDriverDirectories() {
     std::vector<std::string> directories;
     auto add = [&](std::string directory) {
         if (!directory.empty() && std::find(directories.begin(), directories.end(), directory) == directories.end())
             directories.push_back(std::move(directory));
     };
-    if (std::string exe = ExecutableDirectory(); !exe.empty()) add(exe + "/../share/pixkit/drivers");
+    const std::string exe = ExecutableDirectory();
+    if (InBuildTree(exe)) {
+        add(PIXKIT_SOURCE_DRIVER_DIR);
+        return directories;
+    }
+    if (!exe.empty()) add(exe + "/../share/pixkit/drivers");
     add(PIXKIT_INSTALLED_DRIVER_DIR);
-    add(PIXKIT_SOURCE_DRIVER_DIR);
     return directories;
 }
 

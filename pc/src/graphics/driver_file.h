@@ -43,9 +43,11 @@ int ParseDriverDescription(std::string_view text, const std::string &origin, Dri
 int LoadDriverDescription(const std::string &name, const std::string &first_directory, DriverDescription *out,
                           std::string *message);
 
-// The kernel's own driver directories, in the order searched: the installed
-// share/pixkit/drivers beside the running program's bin directory, the
-// configured installation directory, and the source tree's drivers/.
+// The kernel's own driver directories, in the order searched. A program run
+// from the build tree reads the source tree's drivers/ only; any other (an
+// installed one) the installed places only: share/pixkit/drivers beside the
+// running program's bin directory, then the configured installation
+// directory.
 std::vector<std::string> KernelDriverDirectories();
 
 } // namespace pc
