@@ -75,7 +75,10 @@ declare -A wanted=(
     usr/include/pixkit/export.h usr/lib/*-*/libpixkit.a usr/lib/*-*/libpixkit.so
     usr/lib/*-*/pkgconfig/pixkit.pc usr/lib/*-*/cmake/pixkit/pixkitConfig.cmake
     usr/lib/*-*/cmake/pixkit/pixkitConfigVersion.cmake usr/lib/*-*/cmake/pixkit/pixkitTargets.cmake
-    $(docs libpixkit-dev)"
+    usr/share/man/man3/pixkit_read.3.gz usr/share/man/man3/pixkit_write.3.gz
+    usr/share/man/man3/pixkit_errors.3.gz usr/share/man/man3/pixkit_progress.3.gz
+    usr/share/man/man3/pixkit_getarg.3.gz usr/share/man/man3/DGifGetLine.3.gz
+    usr/share/doc/libpixkit-dev/api.md $(docs libpixkit-dev)"
   [pixkit]="usr/bin/monovue usr/bin/multivue usr/bin/monosnap usr/bin/pcscreen usr/bin/gifinfo
     usr/share/pixkit/drivers/SVGA256.bgi usr/share/pixkit/drivers/SVGA16.bgi
     usr/share/man/man1/monovue.1.gz usr/share/man/man1/multivue.1.gz usr/share/man/man1/monosnap.1.gz

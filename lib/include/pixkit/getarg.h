@@ -3,7 +3,8 @@
  * options in one control string and parses its argument vector in one call.
  *
  * Usable from C and C++. Everything printed goes to the standard error
- * stream.
+ * stream. The parser is not reentrant and keeps the word of its last error:
+ * parse once, before threads start. Manual page: pixkit_getarg(3).
  *
  * The control string is a list of words separated by blanks (characters
  * with codes up to 32), at most 1023 characters long:

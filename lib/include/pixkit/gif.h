@@ -10,7 +10,17 @@
  * Dimensions and positions (ScreenWidth, ScreenHeight, ImageLeft, ImageTop,
  * ImageWidth, ImageHeight, and the matching arguments) are held in 32-bit
  * fields so that the whole range of the format, 0 to 65535, reads as it
- * stands. Every other number is a signed 16-bit value.
+ * stands. Every other number is a signed 16-bit value. *
+ * Threads: streams are independent; each may be used by one thread at a
+ * time, and threads may use streams of their own at once. Two things are one
+ * per process: the error store (_GifError: when threads fail at the same
+ * time, the code one reads may be another's; hold one lock around a call and
+ * the reading of its code where the code matters), and the version that
+ * EGifSetGifVersion sets for every later open.
+ *
+ * Manual pages: pixkit_read(3), pixkit_write(3), pixkit_errors(3); a guide
+ * with a complete decoding and encoding program: docs/api.md (installed in
+ * /usr/share/doc/libpixkit-dev).
  */
 #ifndef PIXKIT_GIF_H
 #define PIXKIT_GIF_H

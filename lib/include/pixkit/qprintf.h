@@ -2,7 +2,8 @@
  * pixkit/qprintf.h - progress text that the user can silence.
  *
  * Usable from C and C++. Progress goes to the standard error stream; error
- * messages never go through here.
+ * messages never go through here. GifQuitePrint is one per process: set it
+ * before threads start. Manual page: pixkit_progress(3).
  */
 #ifndef PIXKIT_QPRINTF_H
 #define PIXKIT_QPRINTF_H
