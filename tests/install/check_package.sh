@@ -82,7 +82,8 @@ declare -A wanted=(
   [pixkit]="usr/bin/monovue usr/bin/multivue usr/bin/monosnap usr/bin/pcscreen usr/bin/gifinfo
     usr/share/pixkit/drivers/SVGA256.bgi usr/share/pixkit/drivers/SVGA16.bgi
     usr/share/man/man1/monovue.1.gz usr/share/man/man1/multivue.1.gz usr/share/man/man1/monosnap.1.gz
-    usr/share/man/man1/pcscreen.1.gz usr/share/man/man1/gifinfo.1.gz $(docs pixkit)
+    usr/share/man/man1/pcscreen.1.gz usr/share/man/man1/gifinfo.1.gz usr/share/man/man7/pixkit.7.gz
+    usr/share/doc/pixkit/pc-README.md usr/share/doc/pixkit/monitors.md $(docs pixkit)
     usr/share/lintian/overrides/pixkit"
 )
 declare -A folders=(
