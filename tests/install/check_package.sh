@@ -231,6 +231,10 @@ if [ -z "$reason" ]; then
   # The library's two packages first, on their own: apt adds nothing to
   # them (checked above for all), and C programs build against them.
   apt_install "${library_packages[@]}"
+  # Plain flags from the installed .pc: the system's folders, which
+  # pkg-config leaves out, and no path climbing out of pkgconfig/.
+  flags=$(pkg-config --cflags --libs pixkit | xargs)
+  [ "$flags" = "-lpixkit" ] || fail "pkg-config --cflags --libs pixkit gives: $flags"
   build_consumers /usr "$(dirname "$(grep -m1 '/pkgconfig/pixkit\.pc$' <<<"${paths[libpixkit-dev]}" | sed 's|^|/|')")" \
     "$scratch" "$here" "$extra"
   echo "package: ${library_packages[*]} installed with apt-get; C consumers built against them"
