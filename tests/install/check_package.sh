@@ -144,15 +144,14 @@ done
 # What the library's packages can bring with them: the closure of their
 # dependencies on packages of the archive, as apt knows it.
 if command -v apt-cache >/dev/null; then
-  # shellcheck disable=SC2046
-  first=$(printf '%s\n' "${depends[libpixkit0]}, ${depends[libpixkit-dev]}" | tr ',|' '\n\n' |
+  first=$(printf '%s\n' "${depends[libpixkit0]}, ${depends[libpixkit-dev]}" | sed -E 's/[,|]/\n/g' |
     sed -E 's/\(.*\)//; s/:any//; s/ //g' | grep -v -E '^$|^libpixkit' | sort -u)
   # shellcheck disable=SC2086
   closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
     --no-replaces --no-enhances $first 2>/dev/null | grep -v '^ ' | sort -u || true)
   [ -n "$closure" ] || fail "apt-cache knows none of $first"
   pc_packages=$(grep -E 'sdl|chafa|glib|x11|xcb|xorg|wayland' <<<"$closure" || true)
-  [ -z "$pc_packages" ] || fail "the library's packages bring $(echo $pc_packages)"
+  [ -z "$pc_packages" ] || fail "the library's packages bring $(xargs <<<"$pc_packages")"
 fi
 
 # lintian on all: no error and no warning, and no information either but
@@ -265,4 +264,4 @@ else
   build_consumers "$root/usr" "$root/$(dirname "$pcfile")" "$scratch" "$here" "$extra"
 fi
 [ "$failures" -eq 0 ] || exit 1
-echo "package: $(cd "$scratch/package" && ls ./*.deb | xargs -n1 basename | xargs) made, checked, used and taken off"
+echo "package: ${packages[*]} made, checked, used and taken off"
