@@ -27,6 +27,18 @@ struct FileHandle {
     }
 };
 
+// The file open as `fd` under a number above the standard descriptors
+// (0, 1, 2), so that a program started with one of them closed never
+// writes its messages into it: `fd` itself, or a copy (and `fd` closed).
+int AboveStandard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
 // Makes sure the directory holding the display exists; see Open.
 bool PrepareDirectory(const std::string &path, bool own_directory, std::string *why) {
     std::size_t slash = path.rfind('/');
@@ -144,7 +156,7 @@ bool StillThere(const std::string &path, int fd) {
 Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
     std::string temporary = path + ".new-XXXXXX";
     FileHandle file;
-    file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    file.fd = AboveStandard(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.fd < 0) return Failed(why, Reason("cannot create a display beside " + path));
     struct Remove {
         const std::string &name;
@@ -178,7 +190,7 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
 // finds the name moved on and opens the new file.
 Opening OpenExisting(const std::string &path, std::string *why) {
     FileHandle file;
-    file.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    file.fd = AboveStandard(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (file.fd < 0 && errno == ENOENT) return {Opening::Outcome::Missing};
     if (file.fd < 0) return Failed(why, errno == ELOOP ? path + " is a symbolic link" : Reason(path));
     struct stat info{};
@@ -335,7 +347,7 @@ bool SharedDisplay::StillNamed() const { return fd_ >= 0 && StillThere(path_, fd
 
 std::optional<DrawerRecord> SharedDisplay::LiveDrawer(const std::string &path) {
     FileHandle file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    file.fd = AboveStandard(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info{};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         static_cast<std::size_t>(info.st_size) != kSize)

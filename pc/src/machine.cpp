@@ -1,5 +1,8 @@
 #include "machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -18,6 +21,15 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(16); // about 60 a s
 // the program starts, before its first write.
 [[maybe_unused]] const bool kFileSizeLimitFailsWrites = [] {
     std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
+// A program started with standard input, output or error closed would
+// give that number to the next file it opens (the display, the tone log,
+// the picture) and then write its messages into it: each closed one is
+// opened on /dev/null before the program opens anything.
+[[maybe_unused]] const bool kStandardDescriptorsOpen = [] {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) < 0) return false;
     return true;
 }();
 } // namespace
