@@ -150,20 +150,42 @@ bool StillThere(const std::string &path, int fd) {
            named.st_ino == open.st_ino;
 }
 
+// The folder that holds the file at `path`.
+std::string FolderOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the file open as `fd` (the display at `path`, or one made for it)
+// the display's size with every block of it reserved, so that a full file
+// system is a failure here, never a signal when the mapping is written.
+bool Reserve(int fd, const std::string &path, std::string *why) {
+    int error = 0;
+    while ((error = ::posix_fallocate(fd, 0, static_cast<off_t>(kSize))) == EINTR) {
+    }
+    if (error == 0) return true;
+    errno = error;
+    *why = error == ENOSPC || error == EDQUOT ? Reason("no room for a display in " + FolderOf(path))
+                                              : Reason("cannot size " + path);
+    return false;
+}
+
 // Makes a fresh display beside `path` and puts it there: as a new name
 // (when another program made one meanwhile, that one is used) or over the
 // file there (`replace`). Programs that map the old file keep it.
 Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
     std::string temporary = path + ".new-XXXXXX";
     FileHandle file;
-    file.fd = AboveStandard(::mkostemp(temporary.data(), O_CLOEXEC));
+    file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (file.fd < 0) return Failed(why, Reason("cannot create a display beside " + path));
     struct Remove {
         const std::string &name;
         ~Remove() { ::unlink(name.c_str()); } // gone once linked or renamed, too
     } remove{temporary};
-    if (::fchmod(file.fd, 0600) != 0 || ::ftruncate(file.fd, static_cast<off_t>(kSize)) != 0)
-        return Failed(why, Reason("cannot size " + path));
+    file.fd = AboveStandard(file.fd);
+    if (file.fd < 0 || ::fchmod(file.fd, 0600) != 0) return Failed(why, Reason("cannot create " + path));
+    if (!Reserve(file.fd, path, why)) return {};
     Opening opening{Opening::Outcome::Mapped};
     opening.memory = Map(file.fd);
     if (!opening.memory) return Failed(why, Reason("cannot map " + path));
@@ -214,7 +236,12 @@ Opening OpenExisting(const std::string &path, std::string *why) {
     opening.memory = Map(file.fd);
     if (!opening.memory) return Failed(why, Reason("cannot map " + path));
     if (!HeaderMatches(*opening.memory) || !StateIsSound(opening.memory->state)) {
-        InitialiseDisplay(opening.memory); // the same size: in place
+        // The same size: in place, in room reserved first.
+        if (!Reserve(file.fd, path, why)) {
+            ::munmap(opening.memory, kSize);
+            return {};
+        }
+        InitialiseDisplay(opening.memory);
         opening.initialised = true;
     }
     std::swap(opening.fd, file.fd);

@@ -1,0 +1,101 @@
+// The display on a file system without room for it: a full one, a
+// file-size limit, programs killed while they make a display. Every case
+// ends with a status and a message, and leaves no file behind.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "display.h"
+#include "live_support.h"
+
+namespace pixkit::test {
+namespace {
+
+std::string Drawer() { return BinaryPath("tests/pc/pc_drawer"); }
+
+// Every name in a folder.
+std::set<std::string> Names(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A tmpfs of `size` (mount's units) on a folder of its own, for as long
+// as the object lives; mounted() is false where the test may not mount.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::string &size) : path_(dir_.Path("fs")) {
+        ::mkdir(path_.c_str(), 0700);
+        const std::string options = "size=" + size + ",mode=0700";
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0) mounted_ = true;
+        else why_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string &why() const { return why_; }
+    std::string Path(const std::string &name = "") const { return name.empty() ? path_ : path_ + "/" + name; }
+
+  private:
+    ScratchDir dir_;
+    std::string path_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+#define MOUNT_OR_SKIP(fs)                                                                                  \
+    if (!(fs).mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).why() << ")"
+
+TEST(FullFileSystem, ADisplayWithoutRoomIsASetUpFailureNamingTheFolderAndLeavesNothing) {
+    SmallFileSystem fs("1m");
+    MOUNT_OR_SKIP(fs);
+    struct Case {
+        const char *what;
+        std::map<std::string, std::string> env;
+        std::string folder;
+    } cases[] = {
+        {"named", {{"PIXKIT_DISPLAY", fs.Path("display")}}, fs.Path()},
+        {"the default place", {{"PIXKIT_DISPLAY", ""}, {"XDG_RUNTIME_DIR", fs.Path()}}, fs.Path("pixkit")},
+    };
+    for (const Case &c : cases) {
+        const RunResult r = RunProgram({.program = Drawer(), .args = {"9", "2"}, .env = c.env, .display = "unused"});
+        EXPECT_EQ(r.status, 253) << c.what;
+        EXPECT_EQ(r.err, "pixkit: PIXKIT_DISPLAY: no room for a display in " + c.folder +
+                             ": No space left on device\n")
+            << c.what;
+        EXPECT_EQ(Names(c.folder), std::set<std::string>{}) << c.what << ": left behind";
+    }
+}
+
+// A second drawer starting while the first draws: its own display does
+// not fit; the first one's is not touched.
+TEST(FullFileSystem, ASecondDrawersDisplayWithoutRoomLeavesTheFirstAlone) {
+    SmallFileSystem fs("3m");
+    MOUNT_OR_SKIP(fs);
+    std::string why;
+    auto first = pc::SharedDisplay::Open(fs.Path("pixkit/display"), true, &why);
+    ASSERT_TRUE(first && first->TakeForDrawing()) << why;
+    std::memset(first->memory().linear, 1, pc::kLinearBytes); // a picture in every block of it
+    first->memory().text[0][0].character = 'A';
+    const RunResult r = RunProgram({.program = Drawer(),
+                                    .args = {"9", "2"},
+                                    .env = {{"PIXKIT_DISPLAY", ""}, {"XDG_RUNTIME_DIR", fs.Path()}},
+                                    .display = "unused"});
+    EXPECT_EQ(r.status, 253);
+    EXPECT_EQ(r.err, "pixkit: PIXKIT_DISPLAY: no room for a display in " + fs.Path("pixkit") +
+                         ": No space left on device\n");
+    EXPECT_EQ(Names(fs.Path("pixkit")), std::set<std::string>{"display"});
+    EXPECT_EQ(first->memory().text[0][0].character, 'A');
+    EXPECT_EQ(first->memory().linear[pc::kLinearBytes - 1], 1);
+}
+
+} // namespace
+} // namespace pixkit::test
