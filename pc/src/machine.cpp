@@ -44,8 +44,7 @@ Machine::~Machine() = default;
 std::unique_ptr<Machine> Machine::Create(std::unique_ptr<Monitor> monitor) {
     Config config = ReadConfig();
     std::string why;
-    auto display = SharedDisplay::Open(DisplayToRead(config.display_path, config.display_is_default),
-                                       config.display_is_default, &why);
+    auto display = OpenDisplayToRead(config.display_path, config.display_is_default, &why);
     if (!display) SetupFailure("PIXKIT_DISPLAY: " + why);
     if (!monitor) monitor = OpenMonitorWhenNeeded(config, &Machine::InstallSignalHandlers);
     return std::unique_ptr<Machine>(new Machine(std::move(config), std::move(display), std::move(monitor)));

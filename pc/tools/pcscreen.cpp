@@ -6,8 +6,9 @@
 //   pcscreen FILE.gif     the graphics screen (current or last mode) as a GIF
 //
 // It reads the shared display ($PIXKIT_DISPLAY, else at the default place
-// the display of the newest program still drawing, else the default one)
-// and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
+// the display of the newest program still drawing, else the default one),
+// changing nothing (with no display yet it says so and shows the blank
+// screen a new one has), and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
 // display that cannot be opened.
 #include <cstdio>
 #include <cstring>
@@ -118,9 +119,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::string why;
-    const bool is_default = pc::DisplayPathIsDefault();
-    auto display = pc::SharedDisplay::Open(pc::DisplayToRead(pc::ReadDisplayPath(), is_default), is_default, &why);
+    auto display = pc::OpenDisplayToRead(pc::ReadDisplayPath(), pc::DisplayPathIsDefault(), &why);
     if (!display) pc::SetupFailure("PIXKIT_DISPLAY: " + why);
+    if (!display->in_file())
+        std::fprintf(stderr, "pcscreen: there is no display at %s yet: its screen is blank\n", display->path().c_str());
     if (what == "--text") return PrintText(display->memory());
     if (what == "--state") return PrintState(display->memory());
     return WriteGif(display->memory(), argv[1]);
