@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <string_view>
 #include <cstring>
 #include <ctime>
 #include <type_traits>
@@ -191,6 +195,12 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
     } remove{temporary};
     file.fd = AboveStandard(file.fd);
     if (file.fd < 0 || ::fchmod(file.fd, 0600) != 0) return Failed(why, Reason("cannot create " + path));
+    // Locked while it is made, so that no one takes it for a dead
+    // program's left-over (see RemoveLeftovers); one taken away before
+    // that is made again.
+    FileLock making;
+    if (!making.Take(file.fd)) return Failed(why, Reason("cannot lock " + path));
+    if (!StillThere(temporary, file.fd)) return {Opening::Outcome::Changed};
     if (!Reserve(file.fd, path, why)) return {};
     Opening opening{Opening::Outcome::Mapped};
     opening.memory = Map(file.fd);
@@ -271,7 +281,42 @@ Opening OpenExisting(const std::string &path, bool may_change, std::string *why)
     return opening;
 }
 
+// True when `name` is that of a display being made beside the display
+// file `display` or one of its numbered ones: "display[.N].new-XXXXXX".
+bool IsMakingName(const std::string &name, const std::string &display) {
+    if (name.compare(0, display.size(), display) != 0) return false;
+    std::size_t at = display.size();
+    if (name.size() > at + 1 && name[at] == '.' && std::isdigit(static_cast<unsigned char>(name[at + 1])))
+        for (++at; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at]));) ++at;
+    constexpr std::string_view kNew = ".new-";
+    if (name.compare(at, kNew.size(), kNew) != 0 || name.size() != at + kNew.size() + 6) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + kNew.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the file at `path` if it is the user's own and no live program
+// holds it locked as one it makes.
+void RemoveIfAbandoned(const std::string &path) {
+    FileHandle file;
+    file.fd = OpenInPlace(path, O_RDWR);
+    struct stat info{};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    struct flock request = LockRequest(F_WRLCK, kCheckingByte);
+    if (::fcntl(file.fd, F_OFD_SETLK, &request) == 0 && StillThere(path, file.fd)) ::unlink(path.c_str());
+}
+
 } // namespace
+
+void SharedDisplay::RemoveLeftovers(const std::string &path) {
+    const std::string folder = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    const std::string display = path.substr(path.rfind('/') + 1);
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (IsMakingName(name, display)) RemoveIfAbandoned(folder + "/" + name);
+    }
+}
 
 Geometry CheckedGeometry(const AdapterState &state) {
     Geometry g;

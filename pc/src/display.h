@@ -186,6 +186,11 @@ public:
     // system cannot map it.
     bool Become(std::unique_ptr<SharedDisplay> other);
 
+    // Removes what programs that died while they made a display beside the
+    // display file at `path` (or beside its numbered ones) left behind:
+    // the files "NAME[.N].new-XXXXXX" that no live program is making.
+    static void RemoveLeftovers(const std::string &path);
+
     // The drawer of the display file at `path` while a live program draws
     // on it; nullopt when none does (or there is no such display). Looks
     // without changing anything.

@@ -1,6 +1,7 @@
 // The display on a file system without room for it: a full one, a
 // file-size limit, programs killed while they make a display. Every case
 // ends with a status and a message, and leaves no file behind.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 
 #include "display.h"
@@ -49,6 +52,29 @@ class SmallFileSystem {
     std::string path_;
     bool mounted_ = false;
     std::string why_;
+};
+
+// An open-file lock on byte 0 of a file, as a program making a display
+// holds it, for as long as the object lives.
+class FileLockHolder {
+  public:
+    explicit FileLockHolder(const std::string &path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        struct flock request{};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        request.l_len = 1;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
+    }
+    ~FileLockHolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLockHolder(const FileLockHolder &) = delete;
+    FileLockHolder &operator=(const FileLockHolder &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_ = false;
 };
 
 #define MOUNT_OR_SKIP(fs)                                                                                  \
@@ -95,6 +121,51 @@ TEST(FullFileSystem, ASecondDrawersDisplayWithoutRoomLeavesTheFirstAlone) {
     EXPECT_EQ(Names(fs.Path("pixkit")), std::set<std::string>{"display"});
     EXPECT_EQ(first->memory().text[0][0].character, 'A');
     EXPECT_EQ(first->memory().linear[pc::kLinearBytes - 1], 1);
+}
+
+// ------------------------------------------------------------ left-overs
+
+// What programs that died while they made a display left beside it is
+// removed by the next program that takes a display of the place; a file
+// a live program is making, and files of other names, stay.
+TEST(Leftovers, AbandonedNewDisplaysAreRemovedByTheNextDrawer) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.Path("run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.Path("run/pixkit").c_str(), 0700), 0);
+    const std::string place = dir.Path("run/pixkit/");
+    for (const char *name : {"display.new-Ab12Cd", "display.2.new-000000", "display.16.new-zzzzzz",
+                             "display.new-notes.txt", "display.new-abc", "notes.new-Ab12Cd", "making"})
+        std::ofstream(place + name) << "left";
+    // A live program making a display holds it locked.
+    ASSERT_EQ(rename((place + "making").c_str(), (place + "display.new-Live00").c_str()), 0);
+    FileLockHolder live(place + "display.new-Live00");
+    ASSERT_TRUE(live.held());
+    const RunResult r = RunProgram({.program = Drawer(),
+                                    .args = {"9", "2"},
+                                    .env = {{"PIXKIT_DISPLAY", ""}, {"XDG_RUNTIME_DIR", dir.Path("run")}},
+                                    .display = "unused"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir.Path("run/pixkit")),
+              (std::set<std::string>{"display", "display.new-Live00", "display.new-notes.txt", "display.new-abc",
+                                     "notes.new-Ab12Cd"}));
+}
+
+// Programs killed at once while they make their display: whatever they
+// leave, the next drawer removes, and the display works.
+TEST(Leftovers, KillsWhileADisplayIsMadeLeaveNothingForLong) {
+    ScratchDir dir;
+    const std::map<std::string, std::string> env = {{"PIXKIT_MONITOR", "none"}, {"PIXKIT_DISPLAY", dir.Path("display")}};
+    std::mt19937 random(1);
+    for (int run = 0; run < LiveRuns(4); ++run) {
+        std::filesystem::remove(dir.Path("display"));
+        Process drawer({Drawer(), "9", "2"}, env);
+        Pause(6 + static_cast<int>(random() % 10)); // about when it makes its display
+        kill(drawer.pid(), SIGKILL);
+        drawer.Wait(10);
+    }
+    const RunResult r = RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = dir.Path("display")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"display"});
 }
 
 } // namespace
