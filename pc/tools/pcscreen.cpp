@@ -10,6 +10,7 @@
 // changing nothing (with no display yet it says so and shows the blank
 // screen a new one has), and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
 // display that cannot be opened.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,6 +80,7 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
                   scale(display.state.palette[i][2])};
     }
     GifFileInfo *gif = EGifOpenFileName(name, 0);
+    const bool made = gif != nullptr;
     bool ok = gif && EGifPutScreenDesc(gif, g.width, g.height, static_cast<int16_t>(bits), 0,
                                        static_cast<int16_t>(bits), map.data()) &&
               EGifPutImageDesc(gif, 0, 0, g.width, g.height, 0, static_cast<int16_t>(bits), nullptr);
@@ -97,6 +99,7 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
     if (!ok) {
         std::fprintf(stderr, "pcscreen: cannot write %s\n", name);
         PrintGifError();
+        if (made) std::remove(name); // a part of a picture is none
         return 1;
     }
     return 0;
@@ -105,6 +108,9 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A file-size limit (ulimit -f) makes a write fail, reported with the
+    // status, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;

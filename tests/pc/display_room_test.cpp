@@ -123,6 +123,19 @@ TEST(FullFileSystem, ASecondDrawersDisplayWithoutRoomLeavesTheFirstAlone) {
     EXPECT_EQ(first->memory().linear[pc::kLinearBytes - 1], 1);
 }
 
+// ------------------------------------------------------------ the size limit
+
+TEST(FileSizeLimit, PcscreenEndsWithItsErrorStatusAndLeavesNothing) {
+    ScratchDir dir;
+    ASSERT_EQ(RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = dir.Path("display")}).status, 0);
+    const std::string shot = dir.Path("shot.gif");
+    const RunResult r =
+        RunWithFileSizeLimit({.program = BinaryPath("pc/pcscreen"), .args = {shot}, .display = dir.Path("display")}, 4096);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("pcscreen: cannot write " + shot + "\n", 0), 0u) << r.err;
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"display"});
+}
+
 // ------------------------------------------------------------ left-overs
 
 // What programs that died while they made a display left beside it is
