@@ -8,8 +8,10 @@
 // It reads the shared display ($PIXKIT_DISPLAY, else at the default place
 // the display of the newest program still drawing, else the default one),
 // changing nothing (with no display yet it says so and shows the blank
-// screen a new one has), and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
-// display that cannot be opened.
+// screen a new one has), and starts no monitor. Exit status 0, 1 for a
+// usage or write error (standard output's too), 253 for a display that
+// cannot be opened.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,14 @@ namespace {
 
 constexpr const char *kUsage = "usage: pcscreen --text | --state | FILE.gif\n";
 
+// 0 when everything printed reached standard output; else 1, said on
+// standard error (a full disk, a closed output).
+int OutputStatus() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "pcscreen: cannot write the standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 int PrintText(const pc::DisplayMemory &display) {
     for (const auto &row : display.text) {
         std::string line;
@@ -36,7 +46,7 @@ int PrintText(const pc::DisplayMemory &display) {
         line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
-    return 0;
+    return OutputStatus();
 }
 
 const char *MemoryName(pc::Memory memory) {
@@ -57,7 +67,7 @@ int PrintState(const pc::DisplayMemory &display) {
     std::printf("memory %s\n", MemoryName(g.memory));
     std::printf("textmode %d\n", state.text_mode);
     std::printf("cursor %d %d\n", state.cursor_x + 1, state.cursor_y + 1);
-    return 0;
+    return OutputStatus();
 }
 
 int BitsFor(int colors) {
@@ -113,7 +123,7 @@ int main(int argc, char **argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return OutputStatus();
     }
     if (argc != 2 || argv[1][0] == '\0') {
         std::fputs(kUsage, stderr);

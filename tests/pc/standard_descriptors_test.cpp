@@ -53,5 +53,33 @@ TEST(StandardDescriptors, ClosedOnesTakeNoFileAndNoMessageGoesIntoOne) {
     }
 }
 
+// pcscreen's output that cannot be written (a full disk, a closed standard
+// output) is a failure it reports; the display is never written instead.
+TEST(StandardDescriptors, PcscreensLostOutputIsAFailure) {
+    ScratchDir dir;
+    const std::string display = dir.Path("display");
+    ASSERT_EQ(RunProgram({.program = BinaryPath("tests/pc/pc_drawer"), .args = {"9", "2"}, .display = display}).status, 0);
+    const std::string before = ReadFile(display);
+    struct Case {
+        const char *what;
+        std::string option, out;
+        std::vector<int> closed;
+        std::string error;
+    } cases[] = {
+        {"--text >/dev/full", "--text", "/dev/full", {}, "No space left on device"},
+        {"--state >/dev/full", "--state", "/dev/full", {}, "No space left on device"},
+        {"--help >/dev/full", "--help", "/dev/full", {}, "No space left on device"},
+        {"--text >&-", "--text", "", {1}, "Bad file descriptor"},
+        {"--state <&- >&-", "--state", "", {0, 1}, "Bad file descriptor"},
+    };
+    for (const Case &c : cases) {
+        const RunResult r = RunProgram(
+            {.program = Pcscreen(), .args = {c.option}, .display = display, .stdout_file = c.out, .closed = c.closed});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "pcscreen: cannot write the standard output: " + c.error + "\n") << c.what;
+        EXPECT_TRUE(ReadFile(display) == before) << c.what << ": the display was written";
+    }
+}
+
 } // namespace
 } // namespace pixkit::test
