@@ -23,26 +23,9 @@ std::optional<std::string> Variable(const char *name) {
     return std::string(value);
 }
 
-// `text` with every control byte and every byte past ASCII written as
-// \xNN, so that a message shows the value and cannot drive the terminal.
-std::string Printable(const std::string &text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
-            shown.push_back(static_cast<char>(c));
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown.push_back(kHex[c >> 4]);
-            shown.push_back(kHex[c & 15]);
-        }
-    }
-    return shown;
-}
-
 [[noreturn]] void BadValue(const char *name, const std::string &value, std::string_view expected) {
     std::string message = name;
-    message += ": bad value \"" + Printable(value) + "\" (";
+    message += ": bad value \"" + value + "\" (";
     message.append(expected);
     message += ")";
     SetupFailure(message);
@@ -170,7 +153,7 @@ Config ReadConfig() {
         std::string bad_word;
         config.keys = ParseKeyScript(script, &bad_word);
         if (!config.keys)
-            SetupFailure("PIXKIT_KEYS: \"" + Printable(bad_word) + "\" is not a key");
+            SetupFailure("PIXKIT_KEYS: \"" + bad_word + "\" is not a key");
     }
     if (auto tones = Variable("PIXKIT_TONES")) config.tones_path = *tones;
     static constexpr std::pair<std::string_view, bool> kSound[] = {{"on", true}, {"off", false}};

@@ -107,7 +107,7 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
     }
     if (gif && !EGifCloseFile(gif)) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "pcscreen: cannot write %s\n", name);
+        std::fprintf(stderr, "pcscreen: cannot write %s\n", pc::Printable(name).c_str());
         PrintGifError();
         if (made) std::remove(name); // a part of a picture is none
         return 1;
@@ -138,7 +138,8 @@ int main(int argc, char **argv) {
     auto display = pc::OpenDisplayToRead(pc::ReadDisplayPath(), pc::DisplayPathIsDefault(), &why);
     if (!display) pc::SetupFailure("PIXKIT_DISPLAY: " + why);
     if (!display->in_file())
-        std::fprintf(stderr, "pcscreen: there is no display at %s yet: its screen is blank\n", display->path().c_str());
+        std::fprintf(stderr, "pcscreen: there is no display at %s yet: its screen is blank\n",
+                     pc::Printable(display->path()).c_str());
     if (what == "--text") return PrintText(display->memory());
     if (what == "--state") return PrintState(display->memory());
     return WriteGif(display->memory(), argv[1]);
