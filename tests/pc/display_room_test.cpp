@@ -23,13 +23,6 @@ namespace {
 
 std::string Drawer() { return BinaryPath("tests/pc/pc_drawer"); }
 
-// Every name in a folder.
-std::set<std::string> Names(const std::string &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
-
 // A tmpfs of `size` (mount's units) on a folder of its own, for as long
 // as the object lives; mounted() is false where the test may not mount.
 class SmallFileSystem {

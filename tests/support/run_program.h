@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,13 @@ inline std::string ReadFile(const std::string &path) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+// Every name in a folder.
+inline std::set<std::string> Names(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
 }
 
 struct RunOptions {
