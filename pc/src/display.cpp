@@ -9,10 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
-#include <filesystem>
-#include <string_view>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 #include <type_traits>
 
 namespace pc {
@@ -391,7 +391,8 @@ std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &path, bool
             opening = MakeFresh(path, false, why);
             if (opening.outcome == Opening::Outcome::Failed) return nullptr;
         }
-        if (opening.outcome == Opening::Outcome::Mapped) return Make(opening.memory, opening.fd, path, opening.initialised);
+        if (opening.outcome == Opening::Outcome::Mapped)
+            return Make(opening.memory, opening.fd, path, opening.initialised);
     }
     *why = path + " keeps changing while it is opened";
     return nullptr;
@@ -408,17 +409,20 @@ std::unique_ptr<SharedDisplay> SharedDisplay::OpenToRead(const std::string &path
         case Opening::Outcome::Failed: return nullptr;
         case Opening::Outcome::Mapped: return Make(opening.memory, opening.fd, path, opening.initialised);
         case Opening::Outcome::Changed: continue;
-        case Opening::Outcome::Missing: *missing = true; return Blank(path);
-        case Opening::Outcome::Blank: return Blank(path);
+        case Opening::Outcome::Missing: *missing = true; return Blank(path, why);
+        case Opening::Outcome::Blank: return Blank(path, why);
         }
     }
     *why = path + " keeps changing while it is opened";
     return nullptr;
 }
 
-std::unique_ptr<SharedDisplay> SharedDisplay::Blank(const std::string &path) {
+std::unique_ptr<SharedDisplay> SharedDisplay::Blank(const std::string &path, std::string *why) {
     void *mapping = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
+    if (mapping == MAP_FAILED) {
+        *why = Reason("no memory for a blank screen");
+        return nullptr;
+    }
     InitialiseDisplay(static_cast<DisplayMemory *>(mapping));
     return Make(static_cast<DisplayMemory *>(mapping), -1, path, true);
 }

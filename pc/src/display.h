@@ -153,9 +153,9 @@ public:
     static std::unique_ptr<SharedDisplay> OpenToRead(const std::string &path, bool *missing, std::string *why);
     // A blank screen standing for the display at `path`, in no file: the
     // program draws on a file only once it takes one (TakeForDrawing
-    // refuses this one; Become puts a file in its place). nullptr when the
-    // system has no memory for it.
-    static std::unique_ptr<SharedDisplay> Blank(const std::string &path);
+    // refuses this one; Become puts a file in its place). nullptr with
+    // *why when the system has no memory for it.
+    static std::unique_ptr<SharedDisplay> Blank(const std::string &path, std::string *why);
     // For a default place, before any file in the folder of `path` is
     // opened: false with *why when the folder exists but is not the user's
     // own (see Open); *exists says whether it exists. Creates nothing.

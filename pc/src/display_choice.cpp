@@ -30,14 +30,14 @@ std::string DisplayToRead(const std::string &base, bool is_default) {
 std::unique_ptr<SharedDisplay> OpenDisplayToRead(const std::string &base, bool is_default, std::string *why) {
     bool exists = true;
     if (is_default && !SharedDisplay::LookAtDirectory(base, &exists, why)) return nullptr;
-    if (!exists) return SharedDisplay::Blank(base);
+    if (!exists) return SharedDisplay::Blank(base, why);
     for (int round = 0; round < kMostDrawers; ++round) {
         const std::string path = DisplayToRead(base, is_default);
         bool missing = false;
         std::unique_ptr<SharedDisplay> display = SharedDisplay::OpenToRead(path, &missing, why);
         if (!missing || path == base) return display;
     }
-    return SharedDisplay::Blank(base);
+    return SharedDisplay::Blank(base, why);
 }
 
 namespace {

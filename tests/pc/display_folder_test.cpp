@@ -42,7 +42,8 @@ TEST(DisplayFolder, AFifoWhereADisplayIsLookedForHangsNoOne) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.Path("run").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.Path("run/pixkit").c_str(), 0700), 0);
-    const std::map<std::string, std::string> at_default = {{"PIXKIT_DISPLAY", ""}, {"XDG_RUNTIME_DIR", dir.Path("run")}};
+    const std::map<std::string, std::string> at_default = {{"PIXKIT_DISPLAY", ""},
+                                                           {"XDG_RUNTIME_DIR", dir.Path("run")}};
     struct Case {
         const char *what;
         std::string fifo;

@@ -123,7 +123,8 @@ TEST(FileSizeLimit, PcscreenEndsWithItsErrorStatusAndLeavesNothing) {
     ASSERT_EQ(RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = dir.Path("display")}).status, 0);
     const std::string shot = dir.Path("shot.gif");
     const RunResult r =
-        RunWithFileSizeLimit({.program = BinaryPath("pc/pcscreen"), .args = {shot}, .display = dir.Path("display")}, 4096);
+        RunWithFileSizeLimit({.program = BinaryPath("pc/pcscreen"), .args = {shot}, .display = dir.Path("display")},
+                             4096);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("pcscreen: cannot write " + shot + "\n", 0), 0u) << r.err;
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"display"});
@@ -160,7 +161,8 @@ TEST(Leftovers, AbandonedNewDisplaysAreRemovedByTheNextDrawer) {
 // leave, the next drawer removes, and the display works.
 TEST(Leftovers, KillsWhileADisplayIsMadeLeaveNothingForLong) {
     ScratchDir dir;
-    const std::map<std::string, std::string> env = {{"PIXKIT_MONITOR", "none"}, {"PIXKIT_DISPLAY", dir.Path("display")}};
+    const std::map<std::string, std::string> env = {{"PIXKIT_MONITOR", "none"},
+                                                    {"PIXKIT_DISPLAY", dir.Path("display")}};
     std::mt19937 random(1);
     for (int run = 0; run < LiveRuns(4); ++run) {
         std::filesystem::remove(dir.Path("display"));

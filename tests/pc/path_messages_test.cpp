@@ -39,7 +39,8 @@ TEST(PathMessages, ShowControlBytesEscaped) {
          "pcscreen: there is no display at " + dir.Path("new\\x1b]0;title\\x07") + " yet: its screen is blank\n"},
     };
     for (const Case &c : cases) {
-        const RunResult r = RunProgram({.program = c.program, .args = c.args, .env = c.env, .display = dir.Path("display")});
+        const RunResult r =
+            RunProgram({.program = c.program, .args = c.args, .env = c.env, .display = dir.Path("display")});
         EXPECT_EQ(r.err, c.err) << c.what;
     }
 }

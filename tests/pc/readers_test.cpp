@@ -62,7 +62,8 @@ TEST(Readers, WithNoDisplayYetShowABlankScreenAndLeaveNothing) {
         const bool file_there = c.path != dir.Path("named") && c.path != dir.Path("run/pixkit/display");
         if (file_there) std::ofstream(c.path, std::ios::binary) << c.bytes;
         const std::set<std::string> before = Tree(dir.Path());
-        const RunResult text = RunProgram({.program = Pcscreen(), .args = {"--text"}, .env = c.env, .display = "unused"});
+        const RunResult text =
+            RunProgram({.program = Pcscreen(), .args = {"--text"}, .env = c.env, .display = "unused"});
         EXPECT_EQ(text.status, 0) << c.what;
         EXPECT_EQ(text.out, std::string(25, '\n')) << c.what;
         EXPECT_EQ(text.err, "pcscreen: there is no display at " + c.path + " yet: its screen is blank\n") << c.what;

@@ -109,7 +109,8 @@ TEST(DisplayFile, ADisplayMadeAfreshWhileAnotherProgramDrawsOnItHurtsNoOne) {
     for (int round = 0; round < 5 && drawer.Running(); ++round) {
         // Grown, as a larger version would have it: no harm to the mapping.
         ASSERT_EQ(truncate(display.c_str(), static_cast<off_t>(sizeof(pc::DisplayMemory) + 4096)), 0);
-        const RunResult r = RunProgram({.program = BinaryPath("tests/pc/pc_drawer"), .args = {"9", "2"}, .display = display});
+        const RunResult r =
+            RunProgram({.program = BinaryPath("tests/pc/pc_drawer"), .args = {"9", "2"}, .display = display});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(FileSize(display), sizeof(pc::DisplayMemory));
         if (drawer.Running()) ++made_afresh;
