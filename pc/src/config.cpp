@@ -1,8 +1,10 @@
 #include "config.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -21,26 +23,9 @@ std::optional<std::string> Variable(const char *name) {
     return std::string(value);
 }
 
-// `text` with every control byte and every byte past ASCII written as
-// \xNN, so that a message shows the value and cannot drive the terminal.
-std::string Printable(const std::string &text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
-            shown.push_back(static_cast<char>(c));
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown.push_back(kHex[c >> 4]);
-            shown.push_back(kHex[c & 15]);
-        }
-    }
-    return shown;
-}
-
 [[noreturn]] void BadValue(const char *name, const std::string &value, std::string_view expected) {
     std::string message = name;
-    message += ": bad value \"" + Printable(value) + "\" (";
+    message += ": bad value \"" + value + "\" (";
     message.append(expected);
     message += ")";
     SetupFailure(message);
@@ -85,24 +70,49 @@ std::optional<uint64_t> ParseByteCount(const std::string &text) {
     return value << shift;
 }
 
-// An absolute directory from a variable, or nullopt.
-std::optional<std::string> AbsoluteDirectory(const char *name) {
+namespace {
+
+// True when `folder` is a folder of the effective user that no one else
+// may write to: not a shared one such as /tmp, nor another user's (as
+// root's HOME may be under sudo -E).
+bool IsOwnFolder(const std::string &folder) {
+    struct stat info{};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The parent folder of an absolute path.
+std::string Parent(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The folder a variable names if it is absolute and the user's own, or
+// missing in a folder of the user's own (where the display makes it).
+std::optional<std::string> OwnDirectory(const char *name) {
     auto value = Variable(name);
     if (!value || (*value)[0] != '/') return std::nullopt;
-    return value;
+    struct stat info{};
+    const bool usable = ::stat(value->c_str(), &info) == 0 ? IsOwnFolder(*value)
+                                                           : errno == ENOENT && IsOwnFolder(Parent(*value));
+    return usable ? value : std::nullopt;
 }
+
+} // namespace
 
 std::string ReadDisplayPath() {
     if (auto path = Variable("PIXKIT_DISPLAY")) return *path;
     // Only folders of the user's own: nothing another user could make first.
-    if (auto runtime = AbsoluteDirectory("XDG_RUNTIME_DIR")) return *runtime + "/pixkit/display";
-    if (auto cache = AbsoluteDirectory("XDG_CACHE_HOME")) return *cache + "/pixkit/display";
-    std::optional<std::string> home = AbsoluteDirectory("HOME");
-    if (!home) {
-        if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
-            home = entry->pw_dir;
+    if (auto runtime = OwnDirectory("XDG_RUNTIME_DIR")) return *runtime + "/pixkit/display";
+    if (auto cache = OwnDirectory("XDG_CACHE_HOME")) return *cache + "/pixkit/display";
+    if (auto home = Variable("HOME"); home && (*home)[0] == '/') {
+        // Never a folder in another user's home (root's HOME under sudo -E).
+        return IsOwnFolder(*home) ? *home + "/.cache/pixkit/display" : std::string();
     }
-    return home ? *home + "/.cache/pixkit/display" : std::string(); // no place: the display says so
+    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_dir && IsOwnFolder(entry->pw_dir))
+        return std::string(entry->pw_dir) + "/.cache/pixkit/display";
+    return std::string(); // no place: the display says so
 }
 
 bool DisplayPathIsDefault() { return !Variable("PIXKIT_DISPLAY"); }
@@ -143,7 +153,7 @@ Config ReadConfig() {
         std::string bad_word;
         config.keys = ParseKeyScript(script, &bad_word);
         if (!config.keys)
-            SetupFailure("PIXKIT_KEYS: \"" + Printable(bad_word) + "\" is not a key");
+            SetupFailure("PIXKIT_KEYS: \"" + bad_word + "\" is not a key");
     }
     if (auto tones = Variable("PIXKIT_TONES")) config.tones_path = *tones;
     static constexpr std::pair<std::string_view, bool> kSound[] = {{"on", true}, {"off", false}};

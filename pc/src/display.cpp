@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 #include <type_traits>
 
 namespace pc {
@@ -27,22 +31,27 @@ struct FileHandle {
     }
 };
 
-// Makes sure the directory holding the display exists; see Open.
-bool PrepareDirectory(const std::string &path, bool own_directory, std::string *why) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true; // the current or root directory
-    std::string directory = path.substr(0, slash);
-    if (::mkdir(directory.c_str(), 0700) == 0) return true;
-    // The user's cache folder may not exist yet: it is made private, too.
-    const std::size_t up = directory.rfind('/');
-    if (errno == ENOENT && own_directory && up != std::string::npos && up > 0 &&
-        ::mkdir(directory.substr(0, up).c_str(), 0700) == 0 && ::mkdir(directory.c_str(), 0700) == 0)
-        return true;
-    if (errno != EEXIST) {
-        *why = Reason("cannot create " + directory);
-        return false;
-    }
-    if (!own_directory) return true;
+// The file open as `fd` under a number above the standard descriptors
+// (0, 1, 2), so that a program started with one of them closed never
+// writes its messages into it: `fd` itself, or a copy (and `fd` closed).
+int AboveStandard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
+// The folder of the display at `path`; "" for the current or root folder.
+std::string DirectoryOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// True when `directory` (at a default place) is the user's own folder and
+// no symbolic link; it is made private when others may look into it.
+bool CheckOwnDirectory(const std::string &directory, std::string *why) {
     struct stat info{};
     if (::lstat(directory.c_str(), &info) != 0) {
         *why = Reason(directory);
@@ -63,6 +72,22 @@ bool PrepareDirectory(const std::string &path, bool own_directory, std::string *
     return true;
 }
 
+// Makes sure the directory holding the display exists; see Open.
+bool PrepareDirectory(const std::string &path, bool own_directory, std::string *why) {
+    const std::string directory = DirectoryOf(path);
+    if (directory.empty() || ::mkdir(directory.c_str(), 0700) == 0) return true;
+    // The user's cache folder may not exist yet: it is made private, too.
+    const std::string up = DirectoryOf(directory);
+    if (errno == ENOENT && own_directory && !up.empty() && ::mkdir(up.c_str(), 0700) == 0 &&
+        ::mkdir(directory.c_str(), 0700) == 0)
+        return true;
+    if (errno != EEXIST) {
+        *why = Reason("cannot create " + directory);
+        return false;
+    }
+    return !own_directory || CheckOwnDirectory(directory, why);
+}
+
 bool HeaderMatches(const DisplayMemory &display) {
     return std::memcmp(display.header.magic, kMagic, sizeof kMagic) == 0 &&
            display.header.version == kDisplayVersion && display.header.size == sizeof(DisplayMemory);
@@ -75,12 +100,15 @@ bool StateIsSound(const AdapterState &state) {
 }
 
 constexpr std::size_t kSize = sizeof(DisplayMemory);
+constexpr const char *kNoPlace =
+    "no folder of the user's own for the display (set PIXKIT_DISPLAY, XDG_RUNTIME_DIR or HOME)";
 
 // What opening the file at a path came to.
 struct Opening {
     enum class Outcome {
         Mapped,  // `memory` maps a sound display
         Missing, // no file there: make one
+        Blank,   // for a reader: a file that holds no display of this version yet
         Changed, // the file was replaced meanwhile: open again
         Failed,  // refused or broken; *why says why
     } outcome = Outcome::Failed;
@@ -138,6 +166,21 @@ bool StillThere(const std::string &path, int fd) {
            named.st_ino == open.st_ino;
 }
 
+// Gives the file open as `fd` (the display at `path`, or one made for it)
+// the display's size with every block of it reserved, so that a full file
+// system is a failure here, never a signal when the mapping is written.
+bool Reserve(int fd, const std::string &path, std::string *why) {
+    int error = 0;
+    while ((error = ::posix_fallocate(fd, 0, static_cast<off_t>(kSize))) == EINTR) {
+    }
+    if (error == 0) return true;
+    errno = error;
+    const std::string folder = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    *why = error == ENOSPC || error == EDQUOT ? Reason("no room for a display in " + folder)
+                                              : Reason("cannot size " + path);
+    return false;
+}
+
 // Makes a fresh display beside `path` and puts it there: as a new name
 // (when another program made one meanwhile, that one is used) or over the
 // file there (`replace`). Programs that map the old file keep it.
@@ -150,8 +193,15 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
         const std::string &name;
         ~Remove() { ::unlink(name.c_str()); } // gone once linked or renamed, too
     } remove{temporary};
-    if (::fchmod(file.fd, 0600) != 0 || ::ftruncate(file.fd, static_cast<off_t>(kSize)) != 0)
-        return Failed(why, Reason("cannot size " + path));
+    file.fd = AboveStandard(file.fd);
+    if (file.fd < 0 || ::fchmod(file.fd, 0600) != 0) return Failed(why, Reason("cannot create " + path));
+    // Locked while it is made, so that no one takes it for a dead
+    // program's left-over (see RemoveLeftovers); one taken away before
+    // that is made again.
+    FileLock making;
+    if (!making.Take(file.fd)) return Failed(why, Reason("cannot lock " + path));
+    if (!StillThere(temporary, file.fd)) return {Opening::Outcome::Changed};
+    if (!Reserve(file.fd, path, why)) return {};
     Opening opening{Opening::Outcome::Mapped};
     opening.memory = Map(file.fd);
     if (!opening.memory) return Failed(why, Reason("cannot map " + path));
@@ -169,27 +219,44 @@ Opening MakeFresh(const std::string &path, bool replace, std::string *why) {
     return Failed(why, Reason("cannot create " + path));
 }
 
-// Opens the file at `path` if there is one and maps it when it is a display
-// of this version. An empty file, or a display of another version or size,
-// is replaced by a fresh one; only a display's own magic makes a file
-// replaceable: any other file is refused and left as it was. While the file
-// is checked and replaced it holds the checking lock, so that two programs
-// starting together do not both initialise or replace it; one that waited
-// finds the name moved on and opens the new file.
-Opening OpenExisting(const std::string &path, std::string *why) {
-    FileHandle file;
-    file.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+// Opens a file of the display's folder (never following a symbolic link,
+// never waiting for a FIFO's writer) above the standard descriptors.
+int OpenInPlace(const std::string &path, int flags) {
+    return AboveStandard(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+// The display file at `path` opened and locked for checking, if it is a
+// regular file of the user's own; the outcome Mapped means opened.
+Opening OpenChecked(const std::string &path, FileHandle &file, FileLock &lock, std::string *why) {
+    file.fd = OpenInPlace(path, O_RDWR);
     if (file.fd < 0 && errno == ENOENT) return {Opening::Outcome::Missing};
     if (file.fd < 0) return Failed(why, errno == ELOOP ? path + " is a symbolic link" : Reason(path));
     struct stat info{};
     if (::fstat(file.fd, &info) != 0) return Failed(why, Reason(path));
     if (!S_ISREG(info.st_mode)) return Failed(why, path + " is not a regular file");
     if (info.st_uid != ::geteuid()) return Failed(why, path + " belongs to another user");
-    FileLock lock;
     if (!lock.Take(file.fd)) return Failed(why, Reason("cannot lock " + path));
     if (!StillThere(path, file.fd)) return {Opening::Outcome::Changed};
+    return {Opening::Outcome::Mapped};
+}
+
+// Opens the file at `path` if there is one and maps it when it is a display
+// of this version. An empty file, or a display of another version or size,
+// is replaced by a fresh one (for a reader, `may_change` false: Blank, and
+// the file left as it is); only a display's own magic makes a file
+// replaceable: any other file is refused and left as it was. While the file
+// is checked and replaced it holds the checking lock, so that two programs
+// starting together do not both initialise or replace it; one that waited
+// finds the name moved on and opens the new file.
+Opening OpenExisting(const std::string &path, bool may_change, std::string *why) {
+    FileHandle file;
+    FileLock lock;
+    if (Opening opened = OpenChecked(path, file, lock, why); opened.outcome != Opening::Outcome::Mapped)
+        return opened;
+    struct stat info{};
     if (::fstat(file.fd, &info) != 0) return Failed(why, Reason(path));
-    if (info.st_size == 0) return MakeFresh(path, true, why);
+    const Opening blank{Opening::Outcome::Blank};
+    if (info.st_size == 0) return may_change ? MakeFresh(path, true, why) : blank;
     DisplayHeader header{};
     const ssize_t got = ::pread(file.fd, &header, sizeof header, 0);
     if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header.magic, kMagic, sizeof kMagic) != 0)
@@ -197,19 +264,59 @@ Opening OpenExisting(const std::string &path, std::string *why) {
                                   "or remove it)");
     // Another version's display: a program may still have it mapped, so it
     // is replaced by a new file, never shrunk.
-    if (static_cast<std::size_t>(info.st_size) != kSize) return MakeFresh(path, true, why);
+    if (static_cast<std::size_t>(info.st_size) != kSize) return may_change ? MakeFresh(path, true, why) : blank;
     Opening opening{Opening::Outcome::Mapped};
     opening.memory = Map(file.fd);
     if (!opening.memory) return Failed(why, Reason("cannot map " + path));
     if (!HeaderMatches(*opening.memory) || !StateIsSound(opening.memory->state)) {
-        InitialiseDisplay(opening.memory); // the same size: in place
+        // The same size: in place, in room reserved first.
+        if (!may_change || !Reserve(file.fd, path, why)) {
+            ::munmap(opening.memory, kSize);
+            return may_change ? Opening{} : blank;
+        }
+        InitialiseDisplay(opening.memory);
         opening.initialised = true;
     }
     std::swap(opening.fd, file.fd);
     return opening;
 }
 
+// True when `name` is that of a display being made beside the display
+// file `display` or one of its numbered ones: "display[.N].new-XXXXXX".
+bool IsMakingName(const std::string &name, const std::string &display) {
+    if (name.compare(0, display.size(), display) != 0) return false;
+    std::size_t at = display.size();
+    if (name.size() > at + 1 && name[at] == '.' && std::isdigit(static_cast<unsigned char>(name[at + 1])))
+        for (++at; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at]));) ++at;
+    constexpr std::string_view kNew = ".new-";
+    if (name.compare(at, kNew.size(), kNew) != 0 || name.size() != at + kNew.size() + 6) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + kNew.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the file at `path` if it is the user's own and no live program
+// holds it locked as one it makes.
+void RemoveIfAbandoned(const std::string &path) {
+    FileHandle file;
+    file.fd = OpenInPlace(path, O_RDWR);
+    struct stat info{};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    struct flock request = LockRequest(F_WRLCK, kCheckingByte);
+    if (::fcntl(file.fd, F_OFD_SETLK, &request) == 0 && StillThere(path, file.fd)) ::unlink(path.c_str());
+}
+
 } // namespace
+
+void SharedDisplay::RemoveLeftovers(const std::string &path) {
+    const std::string folder = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    const std::string display = path.substr(path.rfind('/') + 1);
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (IsMakingName(name, display)) RemoveIfAbandoned(folder + "/" + name);
+    }
+}
 
 Geometry CheckedGeometry(const AdapterState &state) {
     Geometry g;
@@ -272,28 +379,69 @@ void InitialiseDisplay(DisplayMemory *display) {
 std::unique_ptr<SharedDisplay> SharedDisplay::Open(const std::string &path, bool own_directory,
                                                    std::string *why) {
     if (path.empty()) {
-        *why = "no place for the display (set PIXKIT_DISPLAY, XDG_RUNTIME_DIR or HOME)";
+        *why = kNoPlace;
         return nullptr;
     }
     if (!PrepareDirectory(path, own_directory, why)) return nullptr;
     // A few rounds: another program may make or replace the file meanwhile.
     for (int round = 0; round < 8; ++round) {
-        Opening opening = OpenExisting(path, why);
+        Opening opening = OpenExisting(path, true, why);
         if (opening.outcome == Opening::Outcome::Failed) return nullptr;
         if (opening.outcome == Opening::Outcome::Missing) {
             opening = MakeFresh(path, false, why);
             if (opening.outcome == Opening::Outcome::Failed) return nullptr;
         }
-        if (opening.outcome != Opening::Outcome::Mapped) continue; // changed meanwhile: look again
-        std::unique_ptr<SharedDisplay> display(new SharedDisplay);
-        display->memory_ = opening.memory;
-        display->fd_ = opening.fd;
-        display->path_ = path;
-        display->initialised_ = opening.initialised;
-        return display;
+        if (opening.outcome == Opening::Outcome::Mapped)
+            return Make(opening.memory, opening.fd, path, opening.initialised);
     }
     *why = path + " keeps changing while it is opened";
     return nullptr;
+}
+
+std::unique_ptr<SharedDisplay> SharedDisplay::OpenToRead(const std::string &path, bool *missing, std::string *why) {
+    if (path.empty()) {
+        *why = kNoPlace;
+        return nullptr;
+    }
+    for (int round = 0; round < 8; ++round) {
+        Opening opening = OpenExisting(path, false, why);
+        switch (opening.outcome) {
+        case Opening::Outcome::Failed: return nullptr;
+        case Opening::Outcome::Mapped: return Make(opening.memory, opening.fd, path, opening.initialised);
+        case Opening::Outcome::Changed: continue;
+        case Opening::Outcome::Missing: *missing = true; return Blank(path, why);
+        case Opening::Outcome::Blank: return Blank(path, why);
+        }
+    }
+    *why = path + " keeps changing while it is opened";
+    return nullptr;
+}
+
+std::unique_ptr<SharedDisplay> SharedDisplay::Blank(const std::string &path, std::string *why) {
+    void *mapping = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        *why = Reason("no memory for a blank screen");
+        return nullptr;
+    }
+    InitialiseDisplay(static_cast<DisplayMemory *>(mapping));
+    return Make(static_cast<DisplayMemory *>(mapping), -1, path, true);
+}
+
+std::unique_ptr<SharedDisplay> SharedDisplay::Make(DisplayMemory *memory, int fd, const std::string &path,
+                                                   bool initialised) {
+    std::unique_ptr<SharedDisplay> display(new SharedDisplay);
+    display->memory_ = memory;
+    display->fd_ = fd;
+    display->path_ = path;
+    display->initialised_ = initialised;
+    return display;
+}
+
+bool SharedDisplay::LookAtDirectory(const std::string &path, bool *exists, std::string *why) {
+    const std::string directory = DirectoryOf(path);
+    struct stat info{};
+    *exists = directory.empty() || ::lstat(directory.c_str(), &info) == 0 || errno != ENOENT;
+    return !*exists || directory.empty() || CheckOwnDirectory(directory, why);
 }
 
 SharedDisplay::~SharedDisplay() {
@@ -335,7 +483,7 @@ bool SharedDisplay::StillNamed() const { return fd_ >= 0 && StillThere(path_, fd
 
 std::optional<DrawerRecord> SharedDisplay::LiveDrawer(const std::string &path) {
     FileHandle file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    file.fd = OpenInPlace(path, O_RDONLY);
     struct stat info{};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         static_cast<std::size_t>(info.st_size) != kSize)

@@ -144,12 +144,31 @@ public:
     static std::unique_ptr<SharedDisplay> Open(const std::string &path, bool own_directory,
                                                std::string *why);
 
+    // For a program that only looks (a reader, and every program until it
+    // first draws): the display file at `path` mapped as it is, never
+    // created, initialised or replaced. Where the file holds no display of
+    // this version yet (empty, another version's, damaged), or is missing
+    // (*missing set), a blank screen of the program's own in no file, as a
+    // new display would be (Blank). nullptr with *why when refused.
+    static std::unique_ptr<SharedDisplay> OpenToRead(const std::string &path, bool *missing, std::string *why);
+    // A blank screen standing for the display at `path`, in no file: the
+    // program draws on a file only once it takes one (TakeForDrawing
+    // refuses this one; Become puts a file in its place). nullptr with
+    // *why when the system has no memory for it.
+    static std::unique_ptr<SharedDisplay> Blank(const std::string &path, std::string *why);
+    // For a default place, before any file in the folder of `path` is
+    // opened: false with *why when the folder exists but is not the user's
+    // own (see Open); *exists says whether it exists. Creates nothing.
+    static bool LookAtDirectory(const std::string &path, bool *exists, std::string *why);
+
     ~SharedDisplay();
     SharedDisplay(const SharedDisplay &) = delete;
     SharedDisplay &operator=(const SharedDisplay &) = delete;
 
     DisplayMemory &memory() { return *memory_; }
     const std::string &path() const { return path_; }
+    // False for a Blank screen.
+    bool in_file() const { return fd_ >= 0; }
     // True when the file had to be initialised on opening.
     bool initialised() const { return initialised_; }
 
@@ -167,6 +186,11 @@ public:
     // system cannot map it.
     bool Become(std::unique_ptr<SharedDisplay> other);
 
+    // Removes what programs that died while they made a display beside the
+    // display file at `path` (or beside its numbered ones) left behind:
+    // the files "NAME[.N].new-XXXXXX" that no live program is making.
+    static void RemoveLeftovers(const std::string &path);
+
     // The drawer of the display file at `path` while a live program draws
     // on it; nullopt when none does (or there is no such display). Looks
     // without changing anything.
@@ -174,8 +198,10 @@ public:
 
 private:
     SharedDisplay() = default;
+    static std::unique_ptr<SharedDisplay> Make(DisplayMemory *memory, int fd, const std::string &path,
+                                               bool initialised);
     DisplayMemory *memory_ = nullptr; // the mapping, unmapped by the destructor
-    int fd_ = -1;                     // the file, kept open for the drawing lock
+    int fd_ = -1;                     // the file, kept open for the drawing lock; none for a Blank one
     std::string path_;
     bool initialised_ = false;
     bool taken_ = false;

@@ -27,6 +27,19 @@ std::string DisplayToRead(const std::string &base, bool is_default) {
     return newest;
 }
 
+std::unique_ptr<SharedDisplay> OpenDisplayToRead(const std::string &base, bool is_default, std::string *why) {
+    bool exists = true;
+    if (is_default && !SharedDisplay::LookAtDirectory(base, &exists, why)) return nullptr;
+    if (!exists) return SharedDisplay::Blank(base, why);
+    for (int round = 0; round < kMostDrawers; ++round) {
+        const std::string path = DisplayToRead(base, is_default);
+        bool missing = false;
+        std::unique_ptr<SharedDisplay> display = SharedDisplay::OpenToRead(path, &missing, why);
+        if (!missing || path == base) return display;
+    }
+    return SharedDisplay::Blank(base, why);
+}
+
 namespace {
 
 std::string InUse(const std::string &path) {
@@ -37,7 +50,11 @@ std::string InUse(const std::string &path) {
 
 } // namespace
 
-bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool is_default, std::string *why) {
+namespace {
+
+// Takes a display of the place for drawing (see TakeDisplayForDrawing);
+// false with *why empty when every one is taken.
+bool TakeOneOfThePlace(SharedDisplay *display, const std::string &base, bool is_default, std::string *why) {
     // The default display first, then the first free one beside it.
     const int places = is_default ? kMostDrawers : 1;
     for (int number = 1; number <= places; ++number) {
@@ -51,6 +68,18 @@ bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool
         *why = "cannot map " + path;
         return false;
     }
+    return false;
+}
+
+} // namespace
+
+bool TakeDisplayForDrawing(SharedDisplay *display, const std::string &base, bool is_default, std::string *why) {
+    why->clear();
+    if (TakeOneOfThePlace(display, base, is_default, why)) {
+        SharedDisplay::RemoveLeftovers(base); // of programs that died while they made one
+        return true;
+    }
+    if (!why->empty()) return false;
     if (!is_default) {
         *why = InUse(base);
     } else {

@@ -34,6 +34,13 @@ std::string NumberedDisplay(const std::string &base, int number);
 // The display file a reader opens.
 std::string DisplayToRead(const std::string &base, bool is_default);
 
+// The display a program opens at its start, to read (see
+// SharedDisplay::OpenToRead): the one DisplayToRead names, chosen again
+// when that program ended and took its file away meanwhile; at the
+// default place, only in a folder of the user's own. A blank screen in no
+// file when there is no display yet; nullptr with *why when refused.
+std::unique_ptr<SharedDisplay> OpenDisplayToRead(const std::string &base, bool is_default, std::string *why);
+
 // Takes a display for drawing for the program that has `display` open,
 // switching the mapping to another file of the place where needed (every
 // pointer into the memory stays valid). False with *why when there is

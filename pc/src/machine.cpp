@@ -1,5 +1,8 @@
 #include "machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -20,6 +23,15 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(16); // about 60 a s
     std::signal(SIGXFSZ, SIG_IGN);
     return true;
 }();
+// A program started with standard input, output or error closed would
+// give that number to the next file it opens (the display, the tone log,
+// the picture) and then write its messages into it: each closed one is
+// opened on /dev/null before the program opens anything.
+[[maybe_unused]] const bool kStandardDescriptorsOpen = [] {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) < 0) return false;
+    return true;
+}();
 } // namespace
 
 Machine::Machine(Config config, std::unique_ptr<SharedDisplay> display, std::unique_ptr<Monitor> monitor)
@@ -32,8 +44,7 @@ Machine::~Machine() = default;
 std::unique_ptr<Machine> Machine::Create(std::unique_ptr<Monitor> monitor) {
     Config config = ReadConfig();
     std::string why;
-    auto display = SharedDisplay::Open(DisplayToRead(config.display_path, config.display_is_default),
-                                       config.display_is_default, &why);
+    auto display = OpenDisplayToRead(config.display_path, config.display_is_default, &why);
     if (!display) SetupFailure("PIXKIT_DISPLAY: " + why);
     if (!monitor) monitor = OpenMonitorWhenNeeded(config, &Machine::InstallSignalHandlers);
     return std::unique_ptr<Machine>(new Machine(std::move(config), std::move(display), std::move(monitor)));

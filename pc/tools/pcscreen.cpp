@@ -6,9 +6,13 @@
 //   pcscreen FILE.gif     the graphics screen (current or last mode) as a GIF
 //
 // It reads the shared display ($PIXKIT_DISPLAY, else at the default place
-// the display of the newest program still drawing, else the default one)
-// and starts no monitor. Exit status 0, 1 for a usage or write error, 253 for a
-// display that cannot be opened.
+// the display of the newest program still drawing, else the default one),
+// changing nothing (with no display yet it says so and shows the blank
+// screen a new one has), and starts no monitor. Exit status 0, 1 for a
+// usage or write error (standard output's too), 253 for a display that
+// cannot be opened.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +28,14 @@ namespace {
 
 constexpr const char *kUsage = "usage: pcscreen --text | --state | FILE.gif\n";
 
+// 0 when everything printed reached standard output; else 1, said on
+// standard error (a full disk, a closed output).
+int OutputStatus() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "pcscreen: cannot write the standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 int PrintText(const pc::DisplayMemory &display) {
     for (const auto &row : display.text) {
         std::string line;
@@ -34,7 +46,7 @@ int PrintText(const pc::DisplayMemory &display) {
         line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
-    return 0;
+    return OutputStatus();
 }
 
 const char *MemoryName(pc::Memory memory) {
@@ -55,7 +67,7 @@ int PrintState(const pc::DisplayMemory &display) {
     std::printf("memory %s\n", MemoryName(g.memory));
     std::printf("textmode %d\n", state.text_mode);
     std::printf("cursor %d %d\n", state.cursor_x + 1, state.cursor_y + 1);
-    return 0;
+    return OutputStatus();
 }
 
 int BitsFor(int colors) {
@@ -78,6 +90,7 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
                   scale(display.state.palette[i][2])};
     }
     GifFileInfo *gif = EGifOpenFileName(name, 0);
+    const bool made = gif != nullptr;
     bool ok = gif && EGifPutScreenDesc(gif, g.width, g.height, static_cast<int16_t>(bits), 0,
                                        static_cast<int16_t>(bits), map.data()) &&
               EGifPutImageDesc(gif, 0, 0, g.width, g.height, 0, static_cast<int16_t>(bits), nullptr);
@@ -94,8 +107,9 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
     }
     if (gif && !EGifCloseFile(gif)) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "pcscreen: cannot write %s\n", name);
+        std::fprintf(stderr, "pcscreen: cannot write %s\n", pc::Printable(name).c_str());
         PrintGifError();
+        if (made) std::remove(name); // a part of a picture is none
         return 1;
     }
     return 0;
@@ -104,9 +118,12 @@ int WriteGif(const pc::DisplayMemory &display, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A file-size limit (ulimit -f) makes a write fail, reported with the
+    // status, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return OutputStatus();
     }
     if (argc != 2 || argv[1][0] == '\0') {
         std::fputs(kUsage, stderr);
@@ -118,9 +135,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::string why;
-    const bool is_default = pc::DisplayPathIsDefault();
-    auto display = pc::SharedDisplay::Open(pc::DisplayToRead(pc::ReadDisplayPath(), is_default), is_default, &why);
+    auto display = pc::OpenDisplayToRead(pc::ReadDisplayPath(), pc::DisplayPathIsDefault(), &why);
     if (!display) pc::SetupFailure("PIXKIT_DISPLAY: " + why);
+    if (!display->in_file())
+        std::fprintf(stderr, "pcscreen: there is no display at %s yet: its screen is blank\n",
+                     pc::Printable(display->path()).c_str());
     if (what == "--text") return PrintText(display->memory());
     if (what == "--state") return PrintState(display->memory());
     return WriteGif(display->memory(), argv[1]);

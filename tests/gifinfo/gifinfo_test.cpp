@@ -5,6 +5,7 @@
 #include "run_program.h"
 #include "test_gif.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,58 @@ TEST(Gifinfo, PrintsTheRecords) {
     const RunResult missing = Gifinfo(dir, {dir.Path("missing.gif")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "\nPIXKIT error: Failed to open given file.\n");
+}
+
+// A file cut short anywhere is the library's failure, with the stream
+// closed (the sanitizer build finds nothing left).
+TEST(Gifinfo, AFileCutShortFailsAndLeavesNothingOpen) {
+    ScratchDir dir;
+    pixkit::test::TestGif gif{.width = 16, .height = 4, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    gif.images.push_back({.left = 0, .top = 0, .width = 16, .height = 4, .pixels = std::vector<unsigned char>(64, 1)});
+    gif.comments = {"a comment"};
+    const std::string whole = dir.Path("whole.gif");
+    pixkit::test::WriteTestGif(whole, gif);
+    const std::string bytes = pixkit::test::ReadFile(whole);
+    for (std::size_t length = 14; length < bytes.size() - 1; length += 3) {
+        const std::string cut = dir.Path("cut.gif");
+        std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        const RunResult r = Gifinfo(dir, {cut});
+        EXPECT_EQ(r.status, 1) << length << " bytes: " << r.err;
+        EXPECT_NE(r.err.find("PIXKIT error"), std::string::npos) << length << " bytes";
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << length << " bytes";
+    }
+}
+
+// Output that cannot be written (a full disk, a closed standard output)
+// is a failure that gifinfo reports.
+TEST(Gifinfo, LostOutputIsAFailure) {
+    ScratchDir dir;
+    pixkit::test::TestGif gif{.width = 4, .height = 2, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    gif.images.push_back({.left = 0, .top = 0, .width = 4, .height = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
+    const std::string path = dir.Path("small.gif");
+    pixkit::test::WriteTestGif(path, gif);
+    const std::string original = pixkit::test::ReadFile(path);
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string out;
+        std::vector<int> closed;
+        std::string error;
+    } cases[] = {
+        {"records >/dev/full", {path}, "/dev/full", {}, "No space left on device"},
+        {"help >/dev/full", {"--help"}, "/dev/full", {}, "No space left on device"},
+        {"records >&-", {path}, "", {1}, "Bad file descriptor"},
+    };
+    for (const Case &c : cases) {
+        const RunResult r = RunProgram({.program = PIXKIT_GIFINFO_PROGRAM,
+                                        .args = c.args,
+                                        .display = dir.Path("display"),
+                                        .stdout_file = c.out,
+                                        .closed = c.closed});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "gifinfo: cannot write the standard output: " + c.error + "\n") << c.what;
+    }
+    EXPECT_TRUE(pixkit::test::ReadFile(path) == original);
 }
 
 } // namespace

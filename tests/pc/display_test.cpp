@@ -151,7 +151,7 @@ TEST_F(DisplayTest, TheDefaultPlaceIsAPrivateDirectory) {
     EXPECT_EQ(ReadDisplayPath(), runtime + "/pixkit/display");
     EXPECT_TRUE(DisplayPathIsDefault());
     pc::testing::ResetMachine();
-    Machine::Get();
+    Machine::Get().DrawingDisplay(); // made by the first program that draws
     struct stat info{};
     ASSERT_EQ(lstat((runtime + "/pixkit").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -87,9 +87,9 @@ TEST(DisplayFile, AnEmptyFileOrAnotherVersionsDisplayBecomesADisplay) {
     }
 }
 
-// One program keeps drawing while another finds the display of another
-// size (as a program of another version left it) and makes it afresh: the
-// drawing program goes on with the display it has and ends normally.
+// One program keeps drawing while another that draws finds the display of
+// another size (as a program of another version left it) and makes it afresh:
+// the first program goes on with the display it has and ends normally.
 TEST(DisplayFile, ADisplayMadeAfreshWhileAnotherProgramDrawsOnItHurtsNoOne) {
     ScratchDir dir;
     const std::string display = dir.Path("display");
@@ -109,7 +109,8 @@ TEST(DisplayFile, ADisplayMadeAfreshWhileAnotherProgramDrawsOnItHurtsNoOne) {
     for (int round = 0; round < 5 && drawer.Running(); ++round) {
         // Grown, as a larger version would have it: no harm to the mapping.
         ASSERT_EQ(truncate(display.c_str(), static_cast<off_t>(sizeof(pc::DisplayMemory) + 4096)), 0);
-        const RunResult r = RunProgram({.program = Pcscreen(), .args = {"--state"}, .display = display});
+        const RunResult r =
+            RunProgram({.program = BinaryPath("tests/pc/pc_drawer"), .args = {"9", "2"}, .display = display});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(FileSize(display), sizeof(pc::DisplayMemory));
         if (drawer.Running()) ++made_afresh;

@@ -24,13 +24,6 @@ namespace {
 
 std::string Drawer() { return BinaryPath("tests/pc/pc_drawer"); }
 
-// Every name in a folder.
-std::set<std::string> Names(const std::string &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
-
 class TwoProgramsTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(mkdir(dir_.Path("run").c_str(), 0700), 0); }

@@ -10,6 +10,11 @@
 // default machine (every other PIXKIT_* variable unset).
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pc/console.h>
+
 #include "run_program.h"
 
 #include <cstdlib>
@@ -26,6 +31,16 @@ inline const std::string &ProcessDisplay() {
         setenv("PIXKIT_MONITOR", "none", 1);
         const std::string p = dir.Path("display");
         setenv("PIXKIT_DISPLAY", p.c_str(), 1);
+        // The file made as a program that draws makes it (one that only
+        // reads would see a blank screen of its own), by a child, so that
+        // this process does not hold the display for drawing.
+        const pid_t child = fork();
+        if (child == 0) {
+            clrscr();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
         return p;
     }();
     return path;

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,13 @@ inline std::string ReadFile(const std::string &path) {
     return all.str();
 }
 
+// Every name in a folder.
+inline std::set<std::string> Names(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
 struct RunOptions {
     std::string program{};
     std::vector<std::string> args{};
@@ -71,6 +79,8 @@ struct RunOptions {
     std::string display{};                     // PIXKIT_DISPLAY; required
     std::string stdin_file{};                  // empty: /dev/null
     std::string cwd{};                         // empty: inherited
+    std::string stdout_file{};                 // empty: captured (RunResult::out)
+    std::vector<int> closed{};                 // of 0, 1, 2: started closed
 };
 
 struct RunResult {
@@ -115,8 +125,10 @@ inline RunResult RunProgram(const RunOptions &opt) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, opt.stdin_file.empty() ? "/dev/null" : opt.stdin_file.c_str(),
                                      O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, opt.stdout_file.empty() ? out_path.c_str() : opt.stdout_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (int fd : opt.closed) posix_spawn_file_actions_addclose(&actions, fd);
     // Run in the requested folder (glibc's spawn extension).
     if (!opt.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, opt.cwd.c_str());
 
