@@ -1,21 +1,22 @@
 // Encoding speed: pixkit's EGifPutLine on the pixels of the decoding
-// benchmark's pictures, in pixels per second (one byte per pixel). Pillow's
-// encoder on the same pixels is measured by pillow_encode.py in the same run.
+// benchmark's pictures, in pixels per second (one byte per pixel): the
+// program to profile. bench/run.sh takes its figures from compare.py, which
+// times the same entry (codecs.h) side by side with Pillow's encoder.
 //
 //   encode_bench [benchmark options]     files from $PIXKIT_BENCH_INPUTS
 //
 // Each file decode_*.gif of the folder gives the benchmark <name>/pixkit:
 // its first image, decoded beforehand, written whole (open, screen and image
-// descriptors, every row, close) to an in-memory file; rows go out in the
-// file's own order, so an interlaced picture is written interlaced. The
+// descriptors, every row, close) to an in-memory file by
+// bench_encode_pixkit; rows go out in the file's own order, so an
+// interlaced picture is written interlaced. The
 // counter output_bytes is the size of the GIF written, pixels the size of
 // the image.
+#include "codecs.h"
+
 #include <pixkit/gif.h>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,38 +66,17 @@ bool Load(const fs::path &file, Picture &picture) {
     return ok;
 }
 
-// Writes the picture to the in-memory file; returns the bytes written. The
-// file is written over from its start each time, not truncated: its pages
-// stay, as a buffer in memory would (the peer writes into one).
-long Encode(const Picture &picture, int memfd, std::vector<unsigned char> &row) {
-    lseek(memfd, 0, SEEK_SET);
-    GifFileInfo *gif = EGifOpenFileHandle(static_cast<int16_t>(dup(memfd)));
-    if (gif == nullptr) return -1;
-    bool ok = EGifPutScreenDesc(gif, picture.width, picture.height, picture.bits, 0, picture.bits,
-                                picture.map.data()) &&
-              EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, picture.interlace, picture.bits, nullptr);
-    const std::size_t width = static_cast<std::size_t>(picture.width);
-    for (int32_t y = 0; ok && y < picture.height; ++y) {
-        // EGifPutLine masks the row in place: hand it a copy.
-        std::copy_n(picture.pixels.data() + static_cast<std::size_t>(y) * width, width, row.data());
-        ok = EGifPutLine(gif, row.data(), picture.width) == 1;
-    }
-    if (!EGifCloseFile(gif) || !ok) return -1;
-    return static_cast<long>(lseek(memfd, 0, SEEK_CUR)); // the duplicate shared the offset
-}
-
 void BM_Pixkit(benchmark::State &state, const Picture *picture) {
-    const int memfd = memfd_create(picture->name.c_str(), MFD_CLOEXEC);
-    std::vector<unsigned char> row(static_cast<std::size_t>(picture->width));
+    const auto *palette = reinterpret_cast<const unsigned char *>(picture->map.data());
     long size = 0;
     for (auto _ : state) {
-        size = Encode(*picture, memfd, row);
+        size = bench_encode_pixkit(picture->pixels.data(), picture->width, picture->height, picture->bits, palette,
+                                   picture->interlace, nullptr, 0);
         if (size < 0) {
             state.SkipWithError("the encoder failed");
             break;
         }
     }
-    close(memfd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * picture->width * picture->height);
     state.counters["output_bytes"] = static_cast<double>(size);
     state.counters["pixels"] = static_cast<double>(picture->width) * picture->height;

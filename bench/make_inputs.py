@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes the benchmark pictures into a folder, always the same bytes.
+"""Writes the benchmark pictures into a folder, always the same bytes (those
+ImageMagick reduces, for one version of it).
 
   make_inputs.py OUTDIR
 
@@ -10,18 +11,30 @@ decode_2mp_256c.gif         megapixels, dithered as photographs are
 decode_4mp_256c.gif
 decode_640x480_256c_interlaced.gif
 decode_640x480_16c_dither.gif   a photograph dithered to sixteen colours
+decode_1mp_256c_magick.gif      photographs reduced to their palettes by
+decode_640x480_64c_magick.gif     ImageMagick (its own dither and writer)
+decode_1mp_drawing_256c.gif     flat drawings written with code size 8
+decode_640x480_drawing_256c.gif
 decode_small_*.gif        small web pictures: an icon, a button, a thumbnail
-decode_anim_*.gif         small animations of a few frames
+decode_anim_*.gif         small animations of a few frames, and animations
+                          whose frames after the first are small rectangles
 
 The pictures are built from seeded noise blown up into smooth shapes, with
-finer detail and grain on top, then reduced to their palettes by Pillow.
+finer detail and grain on top, then reduced to their palettes by Pillow
+(or ImageMagick, where their names say so).
 Pillow writes every GIF with LZW code size 8; the two- and sixteen-colour
 pictures are written here instead, with the code sizes 2 and 4 that their
-palettes call for, as GIF encoders of the time wrote them.
+palettes call for, as GIF encoders of the time wrote them. The animations
+of small frames are written here too (Pillow would crop and merge their
+frames). Without ImageMagick's convert the pictures it reduces are left
+out, and the script says so.
 """
 import os
 import random
+import shutil
+import subprocess
 import sys
+import tempfile
 
 from PIL import Image, ImageDraw, ImageFilter
 
@@ -87,6 +100,26 @@ def write_gif(picture, path):
         f.write(out)
 
 
+def write_animation(screen, frames, path):
+    """A GIF89a animation at code size 8: the paletted picture `screen`,
+    then each (left, top, picture) of `frames` over it, with the palette of
+    the screen, 80 ms apart, left in place."""
+    width, height = screen.size
+    palette = bytes(screen.getpalette()[:768]).ljust(768, b"\0")
+    out = bytearray(b"GIF89a")
+    out += width.to_bytes(2, "little") + height.to_bytes(2, "little") + bytes([0xF7, 0, 0]) + palette
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
+    for left, top, picture in [(0, 0, screen)] + frames:
+        w, h = picture.size
+        out += b"\x21\xf9\x04\x04" + (8).to_bytes(2, "little") + b"\0\0"  # 80 ms, do not dispose
+        out += b"\x2c" + b"".join(v.to_bytes(2, "little") for v in (left, top, w, h)) + b"\0"
+        out.append(8)
+        out += sub_blocks(lzw_data(picture.tobytes(), 8))
+    out += b";"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def save(picture, path, interlace=False):
     picture.save(path, "GIF", optimize=False, interlace=interlace)
 
@@ -102,6 +135,60 @@ def animation(width, height, frames, colours, seed):
         ImageDraw.Draw(frame).ellipse((x, height // 3, x + width // 4, height // 3 + width // 4), fill=(250, 40, 40))
         images.append(frame.quantize(colours, dither=Image.Dither.NONE))
     return images
+
+
+def spin_frames(screen, count, size):
+    """A bar turning in a square at the middle of the screen: flat frames
+    of `size` pixels a side, as a web page's spinner."""
+    left, top = (screen.size[0] - size) // 2, (screen.size[1] - size) // 2
+    frames = []
+    for i in range(count):
+        square = Image.new("RGB", (size, size), (240, 240, 240))
+        draw = ImageDraw.Draw(square)
+        draw.pieslice((4, 4, size - 4, size - 4), 15 * i, 15 * i + 60, fill=(30, 90, 200))
+        draw.ellipse((size // 3, size // 3, size - size // 3, size - size // 3), fill=(240, 240, 240))
+        frames.append((left, top, square.quantize(palette=screen, dither=Image.Dither.NONE)))
+    return frames
+
+
+def sprite_frames(screen, count, size, seed):
+    """Photograph-like patches of `size` moving over the screen, as the
+    frames of a cropped video."""
+    rng = random.Random(seed)
+    frames = []
+    for i in range(count):
+        patch = photo_like(size[0], size[1], seed + i)
+        left, top = rng.randrange(screen.size[0] - size[0]), rng.randrange(screen.size[1] - size[1])
+        frames.append((left, top, patch.quantize(palette=screen, dither=Image.Dither.NONE)))
+    return frames
+
+
+def small_frame_animations(out):
+    screen = with_colours(drawing(300, 200, 40).quantize(256), 256)
+    write_animation(screen, spin_frames(screen, 23, 82), os.path.join(out, "decode_anim_300x200_24f_spin.gif"))
+    screen = with_colours(photo_like(320, 240, 41).quantize(256), 256)
+    write_animation(screen, sprite_frames(screen, 19, (64, 48), 42),
+                    os.path.join(out, "decode_anim_320x240_20f_patches.gif"))
+
+
+def magick_files(out):
+    """Photographs reduced by ImageMagick, whose dither and writer differ
+    from Pillow's."""
+    convert = shutil.which("convert")
+    if convert is None:
+        print("make_inputs: no ImageMagick convert; its photographs are left out", file=sys.stderr)
+        return
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, (w, h), colours in (("1mp_256c", (1280, 800), 256), ("640x480_64c", (640, 480), 64)):
+            source = os.path.join(scratch, f"{name}.png")
+            photo_like(w, h, 50 + w).save(source)
+            subprocess.run([convert, source, "-colors", str(colours), os.path.join(out, f"decode_{name}_magick.gif")],
+                           check=True)
+
+
+def drawings_at_code_size_8(out):
+    for name, (w, h) in (("1mp", (1280, 800)), ("640x480", (640, 480))):
+        save(with_colours(drawing(w, h, 60 + w).quantize(256), 256), os.path.join(out, f"decode_{name}_drawing_256c.gif"))
 
 
 def small_files(out):
@@ -134,6 +221,9 @@ def main():
     dither = photo_like(640, 480, 21).quantize(16, dither=Image.Dither.FLOYDSTEINBERG)
     write_gif(with_colours(dither, 16), os.path.join(out, "decode_640x480_16c_dither.gif"))
     small_files(out)
+    small_frame_animations(out)
+    magick_files(out)
+    drawings_at_code_size_8(out)
 
 
 if __name__ == "__main__":

@@ -6,37 +6,46 @@
 #
 #   bench/run.sh [SUITE...]     every suite, or only the ones named
 #
-# A suite is a function suite_<name> below, listed in `suites`; each runs
-# its benchmark program and its peers and hands the figures to report.py.
+# A suite is a function suite_<name> below, listed in `suites`.
 #
 # The inputs: the generated pictures of make_inputs.py (photographs of 1 to
-# 4 megapixels, dithers, drawings, small web pictures, animations) and, where
-# the public corpus lies beside the checkout (../shared/corpus), its real
-# pictures and animations.
+# 4 megapixels, dithers, drawings, small web pictures, animations; its
+# header lists them) and, where the public corpus lies beside the checkout
+# (../shared/corpus), its real pictures and animations.
 #
-# Every program runs pinned to one core (PIXKIT_BENCH_CPU, default the last
-# one). A suite runs pixkit's benchmark and Pillow's in turn
-# PIXKIT_BENCH_ROUNDS times (default 3); each figure is the file's median
-# over the rounds, each ratio the median of the rounds' ratios. Within a
-# round Pillow's figure is the best of five timings.
+# decode and encode time pixkit and its peers in one process (compare.py):
+# pixkit, Wuffs (built from ../shared/peers/wuffs when it is there), stb_image
+# and Pillow, interleaved in short batches, every decoder reading the same
+# file from tmpfs. The process runs pinned to one core (PIXKIT_BENCH_CPU,
+# default the last one; a list such as 6,7 for taskset -c pins it to those)
+# with glibc's malloc tuned alike for every decoder: without it, a screen
+# or a file larger than the default mmap threshold is mapped and unmapped
+# (its pages faulted in anew) on every decode, which halves stb_image's
+# speed on large pictures and takes up to a sixth of Wuffs'.
+# compare.py's header tells the knobs of its batches and rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/bench"
 build="$root/build/bench"
 inputs="$build/inputs"
-corpus="$root/../shared/corpus/wuffs"
+# ../shared beside the checkout; in a git worktree, the one beside the main
+# checkout.
+shared="$root/../shared"
+if [ ! -d "$shared" ] && common=$(git -C "$root" rev-parse --git-common-dir 2>/dev/null); then
+  shared="$(cd "$root" && cd "$common/../.." && pwd)/shared"
+fi
+corpus="$shared/corpus/wuffs"
 python=/usr/bin/python3
 min_time=${PIXKIT_BENCH_MIN_TIME:-0.3}
-rounds=${PIXKIT_BENCH_ROUNDS:-3}
 cpu=${PIXKIT_BENCH_CPU:-$(($(nproc) - 1))}
 pinned=(taskset -c "$cpu")
+tuned=(env GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824)
 
 # The build type the project ships with (CMakeLists.txt's default): the
 # library's own flags come with its target, nothing is added here.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXKIT_BUILD_TESTS=OFF >/dev/null
-targets=()
-for source in "$bench"/*_bench.cpp; do targets+=("$(basename "$source" .cpp)"); done
-cmake --build "$build" -j 8 --target "${targets[@]}" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXKIT_BUILD_TESTS=OFF \
+  -DPIXKIT_WUFFS_DIR="$shared/peers/wuffs" >/dev/null
+cmake --build "$build" -j 8 --target bench_codecs pc_bench >/dev/null
 
 if [ ! -f "$inputs/.made" ] || [ "$bench/make_inputs.py" -nt "$inputs/.made" ]; then
   echo "bench: making the input pictures in $inputs" >&2
@@ -58,34 +67,14 @@ else
 fi
 "$python" "$bench/input_info.py" "$inputs" decode_ >"$build/inputs.json"
 
-# Runs a suite's benchmark program and then its Pillow script, `rounds`
-# times in turn, so that pixkit and its peers are measured close together
-# and a slow spell of the shared machine falls on both; the report takes
-# each file's median over the rounds. Leaves the lists of figure files in
-# `benches` and `peers`.
-run_rounds() { # PROGRAM SCRIPT [SCRIPT_ARGS...]
-  local program=$1 script=$2 round
-  shift 2
-  benches="" peers=""
-  for round in $(seq "$rounds"); do
-    PIXKIT_BENCH_INPUTS="$inputs" "${pinned[@]}" "$build/bench/$program" --benchmark_format=json \
-      --benchmark_min_time="$min_time" >"$build/$program.$round.json"
-    "${pinned[@]}" "$python" "$bench/$script.py" "$inputs" "$@" >"$build/$script.$round.json"
-    benches+="${benches:+,}$build/$program.$round.json"
-    peers+="${peers:+,}$build/$script.$round.json"
-  done
+# Times one suite in one process and prints its tables.
+compare() { # SUITE TITLE
+  "${tuned[@]}" "${pinned[@]}" "$python" "$bench/compare.py" "$1" "$build/bench/libbench_codecs.so" "$inputs" "$build/$1.json"
+  "$python" "$bench/report.py" "$2" "$build/$1.json" "$build/inputs.json"
 }
 
-suite_decode() {
-  run_rounds decode_bench pillow_decode decode_
-  "$python" "$bench/report.py" "Decoding" pixkit "$build/inputs.json" "$benches" Pillow="$peers"
-}
-
-suite_encode() {
-  run_rounds encode_bench pillow_encode "$build/pillow_encode_sizes.json" decode_
-  "$python" "$bench/report.py" "Encoding" pixkit "$build/inputs.json" "$benches" Pillow="$peers"
-  "$python" "$bench/encode_sizes.py" "$build/encode_bench.1.json" Pillow="$build/pillow_encode_sizes.json"
-}
+suite_decode() { compare decode "Decoding"; }
+suite_encode() { compare encode "Encoding"; }
 
 # The virtual PC's drawing paths (putpixel passes, putimage rows, Hercules
 # stores) beside plain stores and memcpy, which bound them; PIXKIT_DISPLAY
