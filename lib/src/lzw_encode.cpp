@@ -345,10 +345,12 @@ template <class Strings> struct StringCoder {
 // pixel while the dictionary knows the longer string, else ends it. Stops
 // at the end of the pixels, after the string that took code stop_code and
 // after a clear code; returns where it stopped, nullptr after a failed
-// write.
+// write. Not inlined, so that each dictionary's loop has the registers to
+// itself (inlined side by side, the hash table's loop lost a few per cent
+// on photographs).
 template <class Strings>
-const unsigned char *CodePixels(EncodeState &state, Strings strings, const unsigned char *next,
-                                const unsigned char *end, SubBlockSink &sink, uint32_t stop_code) {
+[[gnu::noinline]] const unsigned char *CodePixels(EncodeState &state, Strings strings, const unsigned char *next,
+                                                  const unsigned char *end, SubBlockSink &sink, uint32_t stop_code) {
     StringCoder<Strings> coder(state, strings, sink, next);
     for (; next != end; ++next) {
         next = coder.strings.Follow(coder.current, next, end);
