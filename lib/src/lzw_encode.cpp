@@ -1,7 +1,10 @@
-// The LZW code stream: the code packer, the two string dictionaries and the
-// one pixel loop that both use. docs/lzw.md explains the choices.
+// The LZW code stream: the code packer, the string dictionaries (a child
+// table, a hash table, and the hash table behind caches for long strings),
+// the one pixel loop they all use and the choice between the last two.
+// docs/lzw.md explains the choices.
 #include "lzw_encode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pixkit::lzw {
@@ -115,11 +118,14 @@ struct CodePacker {
 // and one load.
 template <int Bits> class ChildTable {
 public:
+    using Place = uint16_t *; // the entry
+
     explicit ChildTable(EncodeState &state) : children_(state.Children) {}
 
     static uint32_t StringOf(uint32_t code) { return code << Bits; }
+    static const unsigned char *Follow(uint32_t &, const unsigned char *next, const unsigned char *) { return next; }
     static uint32_t CodeOf(uint32_t row) { return row >> Bits; }
-    uint16_t *Find(uint32_t row, uint32_t pixel) const { return children_ + row + pixel; }
+    Place Find(uint32_t row, uint32_t pixel) const { return children_ + row + pixel; }
     static bool Found(const uint16_t *entry) { return *entry != 0; }
     static uint32_t Extended(const uint16_t *entry) { return *entry; }
 
@@ -158,6 +164,7 @@ public:
 
     static uint32_t StringOf(uint32_t code) { return code; }
     static uint32_t CodeOf(uint32_t code) { return code; }
+    static const unsigned char *Follow(uint32_t &, const unsigned char *next, const unsigned char *) { return next; }
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
         uint32_t slot = (key * kSpread) >> kSpreadShift;
@@ -168,6 +175,7 @@ public:
         }
         return {key, slot, held};
     }
+
     static bool Found(const Place &place) { return (place.held >> GifHashTable::kKeyShift) == place.key; }
     static uint32_t Extended(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
@@ -198,6 +206,216 @@ private:
     uint32_t used_count_;
 };
 
+// Long strings: the hash table behind two caches, which a run of hits
+// along a path the picture took before finds at the first look: for each
+// string, the longer string it last led to (RecentChildren) and the one it
+// last led to two pixels on (RecentPairs). Follow takes two pixels for one
+// load and compare where it can, else one, and stops where neither cache
+// knows the way on; Find then asks the hash table, and a string found or
+// entered there becomes its string's recent child.
+class CachedStrings {
+public:
+    using Place = HashStrings::Place;
+
+    explicit CachedStrings(EncodeState &state)
+        : hashed_(state), recent_(state.RecentChildren), pairs_(state.RecentPairs),
+          roots_(static_cast<uint32_t>(state.ClearCodeValue)) {}
+
+    static uint32_t StringOf(uint32_t code) { return code; }
+    static uint32_t CodeOf(uint32_t code) { return code; }
+
+    // Extends the string `code` by the pixels from next on as far as the
+    // caches know it; returns the first pixel not taken. A step of one
+    // pixel that follows another teaches RecentPairs the two.
+    [[gnu::noinline]] const unsigned char *Follow(uint32_t &current, const unsigned char *next,
+                                                  const unsigned char *end) const {
+        uint32_t code = current;
+        uint32_t single_from = kNoCode, single_pixel = 0; // the last step, when it took one pixel
+        while (next != end) {
+            if (end - next >= 2) {
+                const uint32_t two = next[0] | (next[1] << 8);
+                const uint32_t pair = pairs_[code];
+                if ((pair >> 15) == ((two << 1) | 1)) {
+                    code = pair & GifHashTable::kCodeMask;
+                    next += 2;
+                    single_from = kNoCode;
+                    continue;
+                }
+            }
+            const uint32_t recent = recent_[code];
+            if ((recent >> 16) != *next) break;
+            const uint32_t longer = recent & 0xFFFF;
+            if (single_from != kNoCode) pairs_[single_from] = PairEntry(single_pixel | (*next << 8), longer);
+            single_from = code;
+            single_pixel = *next++;
+            code = longer;
+        }
+        current = code;
+        return next;
+    }
+
+    Place Find(uint32_t code, uint32_t pixel) const {
+        const Place place = hashed_.Find(code, pixel);
+        if (HashStrings::Found(place)) recent_[code] = (pixel << 16) | HashStrings::Extended(place);
+        return place;
+    }
+    static bool Found(const Place &place) { return HashStrings::Found(place); }
+    static uint32_t Extended(const Place &place) { return HashStrings::Extended(place); }
+
+    void Enter(const Place &place, uint32_t code) {
+        hashed_.Enter(place, code);
+        recent_[place.key >> 8] = ((place.key & 0xFF) << 16) | code;
+        recent_[code] = EncodeState::kNoRecentChild;
+        pairs_[code] = EncodeState::kNoRecentPair;
+    }
+
+    // A new generation: the single pixels lead nowhere yet.
+    void Clear() {
+        hashed_.Clear();
+        std::fill_n(recent_, roots_, EncodeState::kNoRecentChild);
+        std::fill_n(pairs_, roots_, EncodeState::kNoRecentPair);
+    }
+    void Save(EncodeState &state) const { hashed_.Save(state); }
+
+private:
+    static constexpr uint32_t kNoCode = ~uint32_t{0};
+    // RecentPairs' entry: the two pixels, first lowest, in bits 31..16, bit
+    // 15 set, the code in bits 11..0.
+    static uint32_t PairEntry(uint32_t two, uint32_t code) { return (two << 16) | 0x8000 | code; }
+
+    HashStrings hashed_;
+    uint32_t *recent_;
+    uint32_t *pairs_;
+    uint32_t roots_; // codes of the single pixels
+};
+
+// ------------------------------------------------------------- pixel loops
+
+// The coding of one stretch of pixels: the packer, the string matched so
+// far, the next code, held in locals; the rules of the format for a string
+// that does not go on are here, once, for every loop.
+template <class Strings> struct StringCoder {
+    // Takes the image's first pixel as the string matched so far when no
+    // pixel was given before.
+    StringCoder(EncodeState &state, Strings strings, SubBlockSink &sink, const unsigned char *&next)
+        : strings(strings), out(state, &sink), clear_code(static_cast<uint32_t>(state.ClearCodeValue)),
+          min_code_size(state.MinCodeSize),
+          current(strings.StringOf(state.CurrentCode == kNoString ? *next++ : static_cast<uint32_t>(state.CurrentCode))),
+          next_code(static_cast<uint32_t>(state.NextCode)) {}
+
+    // The string matched so far does not go on with the pixel: writes its
+    // code, enters the longer string with the next code (or, once NextCode
+    // has reached 4095, writes a clear code and starts a new generation
+    // instead) and goes on from the pixel alone. False when a write failed.
+    bool EndString(const typename Strings::Place &place, uint32_t pixel) {
+        if (!out.Put(strings.CodeOf(current), next_code)) return false;
+        if (next_code >= kTableFull) {
+            if (!out.Put(clear_code, next_code)) return false;
+            next_code = clear_code + 2; // a new generation of codes
+            out.Restart(min_code_size);
+            strings.Clear();
+        } else {
+            strings.Enter(place, next_code++);
+        }
+        current = strings.StringOf(pixel);
+        return true;
+    }
+
+    bool GenerationBegan() const { return next_code == clear_code + 2; }
+
+    // Puts the fields back; `next` is where the loop stopped, nullptr after
+    // a failed write, which leaves CurrentCode as it was.
+    const unsigned char *Save(EncodeState &state, const unsigned char *next) const {
+        out.Save(state);
+        strings.Save(state);
+        state.NextCode = static_cast<int16_t>(next_code);
+        if (next) state.CurrentCode = static_cast<int16_t>(strings.CodeOf(current));
+        return next;
+    }
+
+    Strings strings;
+    CodePacker out;
+    const uint32_t clear_code;
+    const int16_t min_code_size;
+    uint32_t current; // the string matched so far
+    uint32_t next_code;
+};
+
+// The pixel loop for any dictionary: extends the current string by each
+// pixel while the dictionary knows the longer string, else ends it. Stops
+// at the end of the pixels, after the string that took code stop_code and
+// after a clear code; returns where it stopped, nullptr after a failed
+// write. Not inlined, so that each dictionary's loop has the registers to
+// itself (inlined side by side, the hash table's loop lost a few per cent
+// on photographs).
+template <class Strings>
+[[gnu::noinline]] const unsigned char *CodePixels(EncodeState &state, Strings strings, const unsigned char *next,
+                                                  const unsigned char *end, SubBlockSink &sink, uint32_t stop_code) {
+    StringCoder<Strings> coder(state, strings, sink, next);
+    for (; next != end; ++next) {
+        next = coder.strings.Follow(coder.current, next, end);
+        if (next == end) break;
+        const uint32_t pixel = *next;
+        const auto place = coder.strings.Find(coder.current, pixel);
+        if (Strings::Found(place)) {
+            coder.current = Strings::Extended(place);
+            continue;
+        }
+        if (!coder.EndString(place, pixel)) return coder.Save(state, nullptr);
+        if (coder.next_code > stop_code || coder.GenerationBegan()) return coder.Save(state, next + 1);
+    }
+    return coder.Save(state, next);
+}
+
+// ------------------------------------------------------- choice of loops
+
+// Codes per window, and the pixels per code from which a window's strings
+// count as long.
+constexpr uint32_t kWindowCodes = 256;
+constexpr uint32_t kLongStringPixels = 4;
+
+// After a window: the dictionary for the next one, from the pixels per
+// code of this one. The caches are emptied when they come into use (their
+// entries are kept only while LongStrings).
+void ChooseLoop(EncodeState &state) {
+    const uint32_t next_code = static_cast<uint32_t>(state.NextCode), window = static_cast<uint32_t>(state.WindowCode);
+    const uint32_t codes = next_code > window ? next_code - window : kTableFull - window; // else a clear came
+    const bool long_strings = state.WindowPixels >= kLongStringPixels * codes;
+    if (long_strings && !state.LongStrings) {
+        std::fill_n(state.RecentChildren, next_code, EncodeState::kNoRecentChild);
+        std::fill_n(state.RecentPairs, next_code, EncodeState::kNoRecentPair);
+    }
+    state.LongStrings = long_strings;
+    state.WindowCode = state.NextCode;
+    state.WindowPixels = 0;
+}
+
+// Code sizes above kChildTableMaxCodeSize: window after window, each with
+// its dictionary.
+bool EncodeHashed(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
+    while (next != end) {
+        const unsigned char *from = next;
+        const uint32_t stop_code = static_cast<uint32_t>(state.WindowCode) + kWindowCodes;
+        next = state.LongStrings ? CodePixels(state, CachedStrings(state), next, end, sink, stop_code)
+                                 : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
+        if (!next) return false;
+        state.WindowPixels += static_cast<uint32_t>(next - from);
+        const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
+        if (next_code > stop_code || next_code < static_cast<uint32_t>(state.WindowCode)) ChooseLoop(state);
+    }
+    return true;
+}
+
+// Code sizes up to kChildTableMaxCodeSize: the child table throughout.
+template <int Bits>
+bool EncodeWithChildren(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
+    while (next != end) {
+        next = CodePixels(state, ChildTable<Bits>(state), next, end, sink, kTableFull);
+        if (!next) return false;
+    }
+    return true;
+}
+
 // Calls fn with the dictionary for the state's code size.
 template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
     switch (state.MinCodeSize) {
@@ -207,49 +425,7 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
     default: return fn(HashStrings(state));
     }
 }
-static_assert(kChildTableMaxCodeSize == 4, "WithStrings lists the child tables' code sizes");
-
-// ------------------------------------------------------------- pixel loop
-
-// The one pixel loop: extends the current string by each pixel while the
-// dictionary knows the longer string; otherwise writes the current code,
-// enters the longer string with the next code (or, once NextCode reached
-// 4095, writes a clear code and starts a new generation instead) and goes
-// on from the pixel alone. A failed write ends the loop with CurrentCode
-// as it was.
-template <class Strings>
-bool CodePixels(EncodeState &state, Strings strings, const unsigned char *next, const unsigned char *end,
-                SubBlockSink &sink) {
-    CodePacker out(state, &sink);
-    const uint32_t clear_code = static_cast<uint32_t>(state.ClearCodeValue);
-    const uint32_t first = state.CurrentCode == kNoString ? *next++ : static_cast<uint32_t>(state.CurrentCode);
-    uint32_t current = strings.StringOf(first); // the string matched so far
-    uint32_t next_code = static_cast<uint32_t>(state.NextCode);
-    bool ok = true;
-    for (; next != end; ++next) {
-        const uint32_t pixel = *next;
-        const auto place = strings.Find(current, pixel);
-        if (strings.Found(place)) {
-            current = strings.Extended(place);
-            continue;
-        }
-        if (!(ok = out.Put(strings.CodeOf(current), next_code))) break;
-        if (next_code >= kTableFull) {
-            if (!(ok = out.Put(clear_code, next_code))) break;
-            next_code = clear_code + 2; // a new generation of codes
-            out.Restart(state.MinCodeSize);
-            strings.Clear();
-        } else {
-            strings.Enter(place, next_code++);
-        }
-        current = strings.StringOf(pixel);
-    }
-    out.Save(state);
-    strings.Save(state);
-    state.NextCode = static_cast<int16_t>(next_code);
-    if (ok) state.CurrentCode = static_cast<int16_t>(strings.CodeOf(current));
-    return ok;
-}
+static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list the child tables' code sizes");
 
 } // namespace
 
@@ -269,6 +445,9 @@ void StartImage(EncodeState &state, int code_size) {
     state.BitBuffer = 0;
     state.BlockBuffer[0] = 0;
     state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
+    state.LongStrings = false;
+    state.WindowCode = state.NextCode;
+    state.WindowPixels = 0;
     CodePacker out(state, nullptr); // the clear code fits the empty block
     out.Restart(state.MinCodeSize);
     WithStrings(state, [&](auto strings) {
@@ -280,7 +459,17 @@ void StartImage(EncodeState &state, int code_size) {
 }
 
 bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink) {
-    return WithStrings(state, [&](auto strings) { return CodePixels(state, strings, pixels, pixels + count, sink); });
+    const int16_t before = state.CurrentCode;
+    const unsigned char *end = pixels + count;
+    bool ok;
+    switch (state.MinCodeSize) {
+    case 2: ok = EncodeWithChildren<2>(state, pixels, end, sink); break;
+    case 3: ok = EncodeWithChildren<3>(state, pixels, end, sink); break;
+    case 4: ok = EncodeWithChildren<4>(state, pixels, end, sink); break;
+    default: ok = EncodeHashed(state, pixels, end, sink); break;
+    }
+    if (!ok) state.CurrentCode = before; // a stretch before the failed one may have moved it
+    return ok;
 }
 
 bool FinishImage(EncodeState &state, SubBlockSink &sink) {

@@ -9,7 +9,9 @@
 // the new string once NextCode has reached 4095, and a code is one bit
 // wider from the code written right after NextCode reached 2^width. How the
 // strings are looked up is this unit's own choice (docs/lzw.md): a direct
-// child table for code sizes up to 4, the hash table of gif_hash.h above.
+// child table for code sizes up to 4, the hash table of gif_hash.h above,
+// with caches of each string's most recent steps in front of it while the
+// strings are long.
 #pragma once
 
 #include "alloc.h"
@@ -67,6 +69,23 @@ struct EncodeState {
     static constexpr uint16_t kUnknownSlots = 0xFFFF;
     uint16_t UsedSlots[kTableFull + 1];
     uint16_t UsedSlotCount = kUnknownSlots;
+    // Code sizes above kChildTableMaxCodeSize look strings up in one of two
+    // ways, chosen anew after each window of codes by how many pixels the
+    // window's strings took: while LongStrings, RecentPairs and
+    // RecentChildren are asked before CodeTable; else CodeTable alone.
+    bool LongStrings = false;
+    int16_t WindowCode = 0;    // NextCode when the window began
+    uint32_t WindowPixels = 0; // pixels coded since then
+    // RecentChildren[code]: the longer string the string `code` last led to,
+    // its pixel in bits 31..16 and its code in bits 15..0, or kNoRecentChild.
+    // Kept, while LongStrings, for every code below NextCode.
+    static constexpr uint32_t kNoRecentChild = 0xFFFF0000; // a pixel no image has
+    uint32_t RecentChildren[kTableFull + 1];
+    // RecentPairs[code]: the string `code` led to two pixels on, the two
+    // pixels (first lowest) in bits 31..16, bit 15 set and its code in bits
+    // 11..0, or kNoRecentPair. Kept as RecentChildren is.
+    static constexpr uint32_t kNoRecentPair = 0;
+    uint32_t RecentPairs[kTableFull + 1];
     // The strings, for small code sizes: Children[(code << MinCodeSize) +
     // pixel] is the row (code << MinCodeSize) of the string `code` extended
     // by `pixel`, 0 for none (no string has code 0: codes of strings start

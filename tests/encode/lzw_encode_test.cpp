@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +211,45 @@ TEST(LzwEncode, FixedStreams) {
         }
         ASSERT_TRUE(lzw::FinishImage(*state, sink));
         EXPECT_EQ(Unframe(sink.blocks), c.raw) << c.pixels.size() << " pixels, code size " << c.code_size;
+    }
+}
+
+// Stretches of long runs between stretches of noise: at code sizes above 4
+// the encoder moves between its loop for long strings (with the caches of
+// recent steps) and the one for short strings within a generation, and
+// back; whatever it uses, the codes are the reference coder's, handed over
+// whole, a pixel at a time or in rows.
+TEST(LzwEncode, PicturesThatMoveBetweenLongAndShortStringsGiveTheReferenceCodes) {
+    for (const int code_size : {5, 6, 8}) {
+        const uint32_t colours = 1u << code_size;
+        std::mt19937 rng(static_cast<uint32_t>(code_size));
+        Bytes pixels(300'000);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const bool runs = (i / 25'000) % 2 == 0;
+            pixels[i] = static_cast<uint8_t>(runs ? (i / 37 + i / 1000) % colours : rng() % colours);
+        }
+        for (const std::size_t piece : {0u, 1u, 640u}) {
+            SCOPED_TRACE("code size " + std::to_string(code_size) + ", pieces up to " + std::to_string(piece));
+            auto state = NewState();
+            CollectingSink sink;
+            lzw::StartImage(*state, code_size);
+            bool long_loop = false, short_loop_after = false;
+            for (std::size_t at = 0; at < pixels.size();) {
+                const std::size_t n = piece == 0 ? pixels.size() : std::min(pixels.size() - at, piece);
+                ASSERT_TRUE(lzw::EncodePixels(*state, pixels.data() + at, n, sink));
+                long_loop = long_loop || state->LongStrings;
+                short_loop_after = short_loop_after || (long_loop && !state->LongStrings);
+                at += n;
+            }
+            ASSERT_TRUE(lzw::FinishImage(*state, sink));
+            const Bytes raw = Unframe(sink.blocks);
+            EXPECT_EQ(raw, ReferenceRaw(pixels, code_size));
+            EXPECT_EQ(DecodeRaw(raw, code_size), pixels);
+            if (piece != 0) {
+                EXPECT_TRUE(long_loop) << "the runs were coded as long strings";
+                EXPECT_TRUE(short_loop_after) << "the noise after them as short ones";
+            }
+        }
     }
 }
 
