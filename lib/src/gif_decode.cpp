@@ -109,7 +109,7 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     state.PixelsLeft = 0;
     state.DataEnded = true;
     state.EmptyImageUnread = false;
-    state.StackDepth = 0;
+    state.DropWaitingPixels();
     if (Status status = DGifReadWord(state.Stream, &gif.ImageLeft)) return status;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageTop)) return status;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageWidth)) return status;

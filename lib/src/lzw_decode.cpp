@@ -399,7 +399,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     BitBuffer = 0;
     TableDirtyFrom = std::min<int>(TableDirtyFrom, EndCodeValue);
     ResetTable(*this);
-    Written = WindowBase = 0;
+    Written = Delivered = WindowBase = 0;
     PreviousAt = PreviousLength = 0;
     MovedInUse = TableMixed = false;
 }
@@ -419,22 +419,32 @@ Status LzwDecoder::NextCode(int *code) {
     return kOk;
 }
 
-// First the pixels left over from the last request, then the strings of the
-// codes that follow; what the last string has beyond the request waits on
-// PixelStack for the next.
+// First the pixels left over from the last request, which wait in the
+// window, then the strings of the codes that follow; the part of the last
+// string beyond the request stays in the window for the next.
 Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends) {
-    uint32_t i = 0;
-    int depth = StackDepth;
-    while (depth > 0 && i < count) out[i++] = PixelStack[--depth];
-    StackDepth = static_cast<int16_t>(depth);
-    if (i == count) return kOk;
+    const uint32_t waiting = std::min(Written - Delivered, count);
+    if (waiting != 0) std::memcpy(out, Window + (Delivered - WindowBase), waiting);
+    Delivered += waiting;
+    if (waiting == count) return kOk;
 
-    Request request{out + i, Written, Written + (count - i), Written};
+    Request request{out + waiting, Written, Written + (count - waiting), Written};
     const Status status = DecodeRun(*this, request, image_ends);
     request.CopyOut(*this, Written);
-    for (uint32_t p = Written; p > request.target;) PixelStack[depth++] = Window[--p - WindowBase];
-    StackDepth = static_cast<int16_t>(depth);
+    Delivered = std::min(Written, request.target);
     return status;
+}
+
+void LzwDecoder::MakeStateReadable() {
+    StackDepth = static_cast<int16_t>(Written - Delivered);
+    // The next pixel on top: the window's pixels from the last one down.
+    const unsigned char *last = Window + (Written - WindowBase);
+    for (int depth = 0; depth < StackDepth; ++depth) PixelStack[depth] = *--last;
+}
+
+void LzwDecoder::DropWaitingPixels() {
+    Delivered = Written;
+    StackDepth = 0;
 }
 
 } // namespace pixkit::decode

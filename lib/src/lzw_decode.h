@@ -67,6 +67,7 @@ struct LzwDecoder {
     unsigned char BlockBuffer[BLOCK_BUFFER_SIZE];
     // Pixels of a string that did not fit into the caller's request, the
     // next one on top (at StackDepth - 1), the string's last at the bottom.
+    // Built by MakeStateReadable: while decoding they wait in the window.
     unsigned char PixelStack[PIXEL_STACK_SIZE];
     unsigned char SuffixTable[TABLE_SIZE]; // last pixel of each code's string
     int16_t PrefixTable[TABLE_SIZE];       // string less its last pixel, or CODE_UNSET
@@ -85,15 +86,23 @@ struct LzwDecoder {
     Status NextCode(int *code);
     // The code counter and width as a clear code leaves them.
     void RestartCodes();
+    // Fills in the fields that decoding keeps elsewhere (StackDepth and
+    // PixelStack), so that they read as the step-by-step algorithm leaves
+    // them. Decoding goes on from the state as it was.
+    void MakeStateReadable();
+    // Drops the pixels waiting for the next request: the image has ended.
+    void DropWaitingPixels();
 
     // PrefixTable entries from TableDirtyFrom up to TableDirtyTo may be
     // defined; every other entry is CODE_UNSET. At first the whole table is
     // unknown.
     int TableDirtyFrom = 0;
     int TableDirtyTo = static_cast<int>(TABLE_SIZE);
-    // Pixels written into Window since the image's start, and the position
-    // of Window's first byte.
+    // Pixels written into Window since the image's start, those handed out
+    // (the ones between wait for the next request), and the position of
+    // Window's first byte.
     uint32_t Written = 0;
+    uint32_t Delivered = 0;
     uint32_t WindowBase = 0;
     // Where each defined code's string lies in the window: the position of
     // its first pixel (pixels counted from the image's start), its length.

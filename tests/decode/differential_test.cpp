@@ -269,6 +269,7 @@ int ComparePixelReading(const Scenario &s, unsigned seed) {
         const std::string where = s.name + ", request " + std::to_string(requests) + " of " +
                                   std::to_string(length) + (single ? " (pixel)" : "") + ", " +
                                   std::to_string(left) + " left";
+        state.MakeStateReadable();
         EXPECT_EQ(got, want == 0 ? 1 : 0) << where;
         EXPECT_EQ(_GifError, want) << where;
         const auto differ = std::mismatch(row.begin(), row.end(), want_row.begin());
@@ -312,6 +313,7 @@ void CompareCodeReading(const Scenario &s) {
         _GifError = 0;
         const int16_t got = DGifGetLZCodes(gif, &code);
         const std::string where = s.name + ", code " + std::to_string(n);
+        state.MakeStateReadable();
         ASSERT_EQ(got, want == 0 ? 1 : 0) << where;
         ASSERT_EQ(_GifError, want) << where;
         ExpectSameState(state, reference, want != 0, where);
@@ -356,6 +358,7 @@ void CompareMixedReading(const Scenario &s, unsigned seed) {
                 got = DGifGetLine(gif, row.data(), length);
                 ASSERT_EQ(row, want_row) << where;
             }
+            state.MakeStateReadable();
             ASSERT_EQ(got, want == 0 ? 1 : 0) << where;
             ASSERT_EQ(_GifError, want) << where;
             ExpectSameState(state, reference, want != 0, where);
