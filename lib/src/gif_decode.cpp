@@ -378,13 +378,16 @@ int16_t DGifGetExtensionNext(GifFileInfo *GifFile, unsigned char **Extension) {
 int16_t DGifGetCode(GifFileInfo *GifFile, int16_t *CodeSize, unsigned char **CodeBlock) {
     if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
     GifDecoderState &state = StateOf(GifFile);
+    state.MakeStateReadable();
     *CodeSize = state.MinCodeSize;
     return Finish(GetCodeNext(state, CodeBlock));
 }
 
 int16_t DGifGetCodeNext(GifFileInfo *GifFile, unsigned char **CodeBlock) {
     if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(GetCodeNext(StateOf(GifFile), CodeBlock));
+    GifDecoderState &state = StateOf(GifFile);
+    state.MakeStateReadable();
+    return Finish(GetCodeNext(state, CodeBlock));
 }
 
 int16_t DGifGetLZCodes(GifFileInfo *GifFile, int16_t *Code) {

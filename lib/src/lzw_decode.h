@@ -41,6 +41,10 @@ inline constexpr std::size_t COPY_STEP = 16;
 inline constexpr std::size_t WINDOW_SIZE = 64 * 1024;
 inline constexpr std::size_t WINDOW_KEPT = 16 * 1024;
 inline constexpr std::size_t WINDOW_ROOM = MAX_STRING_LENGTH + COPY_STEP;
+// Past the window's end stands the pixel of each literal code (the low 8
+// bits of its value), so that a literal is copied as any string is: the
+// place of literal k is WINDOW_SIZE + k beyond the window's first byte.
+inline constexpr std::size_t LITERAL_ROOM = (std::size_t{1} << MAX_MIN_CODE_SIZE) + COPY_STEP;
 
 // An internal step's outcome: kOk or the DEC_ERR_* code of its failure.
 using Status = int16_t;
@@ -67,7 +71,6 @@ struct LzwDecoder {
     unsigned char BlockBuffer[BLOCK_BUFFER_SIZE];
     // Pixels of a string that did not fit into the caller's request, the
     // next one on top (at StackDepth - 1), the string's last at the bottom.
-    // Built by MakeStateReadable: while decoding they wait in the window.
     unsigned char PixelStack[PIXEL_STACK_SIZE];
     unsigned char SuffixTable[TABLE_SIZE]; // last pixel of each code's string
     int16_t PrefixTable[TABLE_SIZE];       // string less its last pixel, or CODE_UNSET
@@ -82,30 +85,43 @@ struct LzwDecoder {
     // Decodes `count` pixels into out; `image_ends` says that they are the
     // image's last, so that the end code may stand in for the very last.
     Status Expand(unsigned char *out, uint32_t count, bool image_ends);
-    // Takes the next code, counting it (codes read one by one).
+    // Takes the next code, counting it (codes read one by one). From then
+    // on the image is decoded step by step.
     Status NextCode(int *code);
     // The code counter and width as a clear code leaves them.
     void RestartCodes();
-    // Fills in the fields that decoding keeps elsewhere (StackDepth and
-    // PixelStack), so that they read as the step-by-step algorithm leaves
-    // them. Decoding goes on from the state as it was.
+    // Fills in what decoding keeps elsewhere or builds only when asked
+    // (StackDepth, PixelStack, PrefixTable and SuffixTable), so that every
+    // field reads as the step-by-step algorithm leaves it. Decoding goes on
+    // from the same state.
     void MakeStateReadable();
     // Drops the pixels waiting for the next request: the image has ended.
     void DropWaitingPixels();
 
-    // PrefixTable entries from TableDirtyFrom up to TableDirtyTo may be
-    // defined; every other entry is CODE_UNSET. At first the whole table is
-    // unknown.
-    int TableDirtyFrom = 0;
-    int TableDirtyTo = static_cast<int>(TABLE_SIZE);
-    // Pixels written into Window since the image's start, those handed out
-    // (the ones between wait for the next request), and the position of
-    // Window's first byte.
+    // Decoding works in two ways. Normally strings are copied from the
+    // window, and the fields above that it does not keep up to date are
+    // built by MakeStateReadable:
+    // - the waiting pixels stand in the window from Delivered to Written;
+    // - the defined codes are those above EndCodeValue and below
+    //   CodeCounter - 1 (slots are defined in turn); PrefixTable holds
+    //   their prefixes, and entries beyond them are left as they were;
+    // - SuffixTable holds the last pixel of the codes whose place has left
+    //   the window (noted when it left, since only their rebuilding needs
+    //   it); the others are read from the window.
+    // Once codes were read one by one (NextCode), which counts codes that
+    // define no slot, or once decoding failed, the state is made readable
+    // and StepByStep set: the image goes on decoding on the fields above
+    // alone, as the algorithm describes it.
+    bool StepByStep = false;
+    bool StateShown = false; // MakeStateReadable has nothing new to build
+    // Pixels written into Window since the image's start, those handed out,
+    // and the position of Window's first byte.
     uint32_t Written = 0;
     uint32_t Delivered = 0;
     uint32_t WindowBase = 0;
     // Where each defined code's string lies in the window: the position of
-    // its first pixel (pixels counted from the image's start), its length.
+    // its first pixel (pixels counted from the image's start), its length;
+    // for a literal code, its pixel past the window's end and 1.
     uint32_t StringAt[TABLE_SIZE];
     uint16_t StringLength[TABLE_SIZE];
     // The same for the string of PreviousCode (an empty string at its
@@ -115,12 +131,10 @@ struct LzwDecoder {
     // Where the string of a code whose place left the window was last
     // rebuilt, if MovedInUse (then entries never written are 0): its second
     // place, for as long as it is in the window and the code's slot was not
-    // defined again. TableMixed: codes were also read one by one in this
-    // image, so its table may disagree with the window and is always walked.
+    // defined again.
     uint32_t MovedAt[TABLE_SIZE];
     bool MovedInUse = false;
-    bool TableMixed = false;
-    unsigned char Window[WINDOW_SIZE];
+    unsigned char Window[WINDOW_SIZE + LITERAL_ROOM];
 
     // Provided, so that a new decoder is not zero-filled first: every
     // entry of its tables and window is written before it is read.
