@@ -293,6 +293,12 @@ struct Registers {
 // no code reads) has no previous code: so neither needs a test of its own.
 // No string grows past MAX_STRING_LENGTH: a generation defines at most
 // 4093 slots, each one pixel longer than a string before it.
+//
+// Literals are copied from their places like any string, so that codes of
+// both kinds take one path: on most pictures which kind comes next is not
+// to be foreseen. Where nearly every code is a literal (kLiteralsApart),
+// storing its pixel on a path of its own is faster.
+template <bool kLiteralsApart>
 [[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
                                                  uint32_t stop, bool last_pixel_may_miss) {
     const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
@@ -310,8 +316,10 @@ struct Registers {
         CountCode(r.counter, r.width, r.growth_at, r.mask);
         const int slot = r.counter - 2; // the slot this code's entry goes to
 
-        uint32_t length;
-        if (code < slot && static_cast<unsigned>(code - clear) > 1) {
+        uint32_t length = 1;
+        if (kLiteralsApart && code < clear) {
+            dst[0] = static_cast<unsigned char>(code);
+        } else if (code < slot && static_cast<unsigned>(code - clear) > 1) {
             // A literal or a defined code.
             length = WriteDefined(lzw, code, base, dst);
         } else if (code == slot && slot > end) {
@@ -356,8 +364,13 @@ Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
         if (r.pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, r.pos, r.counter);
         const uint32_t room_end = base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1;
         const bool to_target = request.target <= room_end;
-        status = DecodeCodes(lzw, r, input, base, to_target ? request.target : room_end, to_target && image_ends);
+        const uint32_t stop = to_target ? request.target : room_end;
+        const bool last_pixel_may_miss = to_target && image_ends;
+        status = lzw.LiteralsApart ? DecodeCodes<true>(lzw, r, input, base, stop, last_pixel_may_miss)
+                                   : DecodeCodes<false>(lzw, r, input, base, stop, last_pixel_may_miss);
     }
+    // Fewer than 1.25 pixels a code: nearly all of them literals.
+    if (r.counter > lzw.CodeCounter) lzw.LiteralsApart = 4 * (r.pos - lzw.Written) < 5u * (r.counter - lzw.CodeCounter);
     input.bits = r.bits, input.count = r.bit_count;
     input.Store(lzw);
     lzw.CodeCounter = static_cast<int16_t>(r.counter);
@@ -503,7 +516,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     for (int code = 0; code < ClearCodeValue; ++code)
         Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
     PreviousAt = PreviousLength = 0;
-    MovedInUse = StepByStep = StateShown = false;
+    MovedInUse = StepByStep = StateShown = LiteralsApart = false;
 }
 
 Status LzwDecoder::NextCode(int *code) {

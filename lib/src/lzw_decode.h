@@ -114,6 +114,9 @@ struct LzwDecoder {
     // alone, as the algorithm describes it.
     bool StepByStep = false;
     bool StateShown = false; // MakeStateReadable has nothing new to build
+    // The last request met fewer than 1.25 pixels a code: the next one
+    // stores literals on a path of their own.
+    bool LiteralsApart = false;
     // Pixels written into Window since the image's start, those handed out,
     // and the position of Window's first byte.
     uint32_t Written = 0;
