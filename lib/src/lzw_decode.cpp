@@ -50,19 +50,18 @@ Status FillBits(LzwDecoder &lzw, int width) {
     return kOk;
 }
 
-// Where the counter makes the width grow: at the width's limit, or, once
-// the width is 12, where the counter stops.
-inline int GrowthAt(int width) { return width < MAX_CODE_WIDTH ? 1 << width : CODE_COUNTER_LIMIT; }
-
 // Counts a code read: the width grows by one once the slot 2^width - 1 has
 // been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
-// Below `growth_at` a code costs one comparison and one addition.
-inline void CountCode(int &counter, int &width, int &growth_at, uint32_t &mask) {
-    if (counter >= growth_at) [[unlikely]] {
-        if (width == MAX_CODE_WIDTH) return;
-        ++width;
-        growth_at = GrowthAt(width);
-        mask = (1u << width) - 1;
+// While the counter is within `mask` (2^width - 1) a code costs one
+// comparison and one addition.
+inline void CountCode(int &counter, int &width, uint32_t &mask) {
+    if (static_cast<uint32_t>(counter) > mask) [[unlikely]] {
+        if (width == MAX_CODE_WIDTH) {
+            if (counter == CODE_COUNTER_LIMIT) return;
+        } else {
+            ++width;
+            mask = (1u << width) - 1;
+        }
     }
     ++counter;
 }
@@ -274,14 +273,15 @@ bool StoppedAtCode(Status status) {
 }
 
 // The state of the decoding loop, which lives in registers while it runs.
+// The previous code's string ends where the next one begins, at `pos`.
 struct Registers {
     uint64_t bits;
     int bit_count;
-    int counter, width, growth_at;
+    int counter, width;
     uint32_t mask; // 2^width - 1
     int previous;
-    uint32_t previous_at, previous_length; // where the previous code's string lies
-    uint32_t pos;   // pixels written
+    uint32_t previous_at; // where the previous code's string begins
+    uint32_t pos;         // pixels written
 };
 
 // Decodes codes into the window at r.pos until `stop` pixels are written
@@ -301,54 +301,58 @@ struct Registers {
 template <bool kLiteralsApart>
 [[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
                                                  uint32_t stop, bool last_pixel_may_miss) {
-    const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
-    unsigned char *dst = lzw.Window + (r.pos - base);
-    while (r.pos < stop) {
+    const int clear = lzw.ClearCodeValue;
+    unsigned char *const window = lzw.Window;
+    unsigned char *dst = window + (r.pos - base), *previous = window + (r.previous_at - base);
+    unsigned char *const stop_at = window + (stop - base);
+    Status status = kOk;
+    while (dst < stop_at) {
         if (r.bit_count < r.width) {
             input.bits = r.bits, input.count = r.bit_count;
-            const Status status = input.Fill(lzw, r.width);
+            status = input.Fill(lzw, r.width);
             r.bits = input.bits, r.bit_count = input.count;
-            if (status != kOk) return status;
+            if (status != kOk) break;
         }
         const int code = static_cast<int>(r.bits & r.mask);
         r.bits >>= r.width;
         r.bit_count -= r.width;
-        CountCode(r.counter, r.width, r.growth_at, r.mask);
+        CountCode(r.counter, r.width, r.mask);
         const int slot = r.counter - 2; // the slot this code's entry goes to
 
+        const auto previous_length = static_cast<uint32_t>(dst - previous);
         uint32_t length = 1;
         if (kLiteralsApart && code < clear) {
             dst[0] = static_cast<unsigned char>(code);
         } else if (code < slot && static_cast<unsigned>(code - clear) > 1) {
             // A literal or a defined code.
             length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && slot > end) {
+        } else if (code == slot && slot > clear + 1) {
             // The code being defined: the previous string, then its first pixel.
-            length = r.previous_length;
-            CopyString(dst, lzw.Window + (r.previous_at - base), length);
-            dst[length++] = dst[0];
+            CopyString(dst, previous, previous_length);
+            dst[previous_length] = dst[0];
+            length = previous_length + 1;
         } else if (code == clear) {
             lzw.RestartCodes();
-            r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.growth_at = GrowthAt(r.width);
-            r.mask = (1u << r.width) - 1;
+            r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.mask = (1u << r.width) - 1;
             r.previous = CODE_UNSET;
-            r.previous_at = r.pos, r.previous_length = 0; // no string
+            previous = dst; // no string
             continue;
         } else {
-            return NoString(code == end, r.pos + 1 == stop && last_pixel_may_miss);
+            status = NoString(code == clear + 1, dst + 1 == stop_at && last_pixel_may_miss);
+            break;
         }
         if (slot <= MAX_TABLE_CODE) {
-            lzw.StringAt[slot] = r.previous_at;
-            lzw.StringLength[slot] = static_cast<uint16_t>(r.previous_length + 1);
+            lzw.StringAt[slot] = base + static_cast<uint32_t>(previous - window);
+            lzw.StringLength[slot] = static_cast<uint16_t>(previous_length + 1);
             lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
         }
         r.previous = code;
-        r.previous_at = r.pos;
-        r.previous_length = length;
-        r.pos += length;
+        previous = dst;
         dst += length;
     }
-    return kOk;
+    r.pos = base + static_cast<uint32_t>(dst - window);
+    r.previous_at = base + static_cast<uint32_t>(previous - window);
+    return status;
 }
 
 // Decodes codes into the window until the request's pixels are written or
@@ -356,8 +360,8 @@ template <bool kLiteralsApart>
 Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
     BitInput input;
     input.Load(lzw);
-    Registers r{input.bits,       input.count,    lzw.CodeCounter, lzw.CodeWidth,  GrowthAt(lzw.CodeWidth),
-                (1u << lzw.CodeWidth) - 1, lzw.PreviousCode, lzw.PreviousAt, lzw.PreviousLength, lzw.Written};
+    Registers r{input.bits,     input.count,     lzw.CodeCounter, lzw.CodeWidth, (1u << lzw.CodeWidth) - 1,
+                lzw.PreviousCode, lzw.PreviousAt, lzw.Written};
     uint32_t base = lzw.WindowBase;
     Status status = kOk;
     while (status == kOk && r.pos < request.target) {
@@ -378,7 +382,6 @@ Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
     lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
     lzw.PreviousCode = static_cast<int16_t>(r.previous);
     lzw.PreviousAt = r.previous_at;
-    lzw.PreviousLength = r.previous_length;
     lzw.Written = r.pos;
     return status;
 }
@@ -391,9 +394,9 @@ Status TakeCode(LzwDecoder &lzw, int *code) {
     *code = static_cast<int>(lzw.BitBuffer & ((1u << lzw.CodeWidth) - 1));
     lzw.BitBuffer >>= lzw.CodeWidth;
     lzw.BitCount = static_cast<int16_t>(lzw.BitCount - lzw.CodeWidth);
-    int counter = lzw.CodeCounter, width = lzw.CodeWidth, growth_at = GrowthAt(width);
-    uint32_t mask = 0;
-    CountCode(counter, width, growth_at, mask);
+    int counter = lzw.CodeCounter, width = lzw.CodeWidth;
+    uint32_t mask = (1u << width) - 1;
+    CountCode(counter, width, mask);
     lzw.CodeCounter = static_cast<int16_t>(counter);
     lzw.CodeWidth = static_cast<int16_t>(width);
     lzw.WidthLimit = static_cast<int16_t>(1 << width);
@@ -515,7 +518,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     std::fill(StringLength, StringLength + ClearCodeValue, uint16_t{1});
     for (int code = 0; code < ClearCodeValue; ++code)
         Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
-    PreviousAt = PreviousLength = 0;
+    PreviousAt = 0;
     MovedInUse = StepByStep = StateShown = LiteralsApart = false;
 }
 

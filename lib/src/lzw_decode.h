@@ -127,10 +127,9 @@ struct LzwDecoder {
     // for a literal code, its pixel past the window's end and 1.
     uint32_t StringAt[TABLE_SIZE];
     uint16_t StringLength[TABLE_SIZE];
-    // The same for the string of PreviousCode (an empty string at its
-    // position when there is none).
+    // Where the string of PreviousCode begins (it ends at Written; an empty
+    // string there when there is none).
     uint32_t PreviousAt = 0;
-    uint32_t PreviousLength = 0;
     // Where the string of a code whose place left the window was last
     // rebuilt, if MovedInUse (then entries never written are 0): its second
     // place, for as long as it is in the window and the code's slot was not
