@@ -208,7 +208,8 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
         return DEC_ERR_TOO_MANY_PIXELS;
     }
     state.PixelsLeft -= static_cast<uint32_t>(length);
-    if (Status status = state.Expand(out, static_cast<uint32_t>(length), state.PixelsLeft == 0)) return status;
+    const uint32_t count = static_cast<uint32_t>(length);
+    if (Status status = state.Expand(out, count, state.PixelsLeft == 0, state.PixelsLeft)) return status;
     if (state.PixelsLeft == 0) return SkipImageData(state);
     return kOk;
 }

@@ -108,10 +108,10 @@ struct BitInput {
         lzw.BitCount = static_cast<int16_t>(count);
     }
 
-    // Fills the accumulator to at least `width` bits: 7 bytes at a time
-    // within a sub-block (it then holds 56 to 63 bits), byte by byte near
-    // its end, and across it through the slow refill.
-    Status Fill(LzwDecoder &lzw, int width) {
+    // Fills the accumulator from the current sub-block: 7 bytes at a time
+    // (it then holds 56 to 63 bits), byte by byte near its end. Whether it
+    // holds `width` bits then.
+    bool FillWithin(int width) {
         if (end - next >= 8) {
             uint64_t word;
             std::memcpy(&word, next, sizeof word);
@@ -119,14 +119,18 @@ struct BitInput {
             bits |= word << count;
             next += (63 - count) >> 3;
             count |= 56;
-            return kOk;
+            return true;
         }
         while (count <= 56 && next < end) {
             bits |= static_cast<uint64_t>(*next++) << count;
             count += 8;
         }
-        return count < width ? Refill(lzw, width) : kOk;
+        return count >= width;
     }
+
+    // Fills the accumulator to at least `width` bits, across the sub-block's
+    // end through the slow refill.
+    Status Fill(LzwDecoder &lzw, int width) { return FillWithin(width) ? kOk : Refill(lzw, width); }
 
     // At a sub-block's end: hands the unused bytes back, takes bytes one at
     // a time until `width` bits are there, and starts again from the new
@@ -298,7 +302,37 @@ struct Registers {
 // both kinds take one path: on most pictures which kind comes next is not
 // to be foreseen. Where nearly every code is a literal (kLiteralsApart),
 // storing its pixel on a path of its own is faster.
-template <bool kLiteralsApart>
+//
+// Decoding ahead of the requests (kAhead) takes only what can be decoded
+// again from where it began: it stops, before the code, at the end of the
+// sub-block, at a code that is not a literal nor a string in the window
+// (clear, end, a failure, a string that left the window).
+constexpr Status kStopAhead = -2;
+
+// Fills the accumulator for the next code; ahead of the requests, from the
+// sub-block alone.
+template <bool kAhead>
+inline Status FillForCode(LzwDecoder &lzw, Registers &r, BitInput &input) {
+    input.bits = r.bits, input.count = r.bit_count;
+    Status status = kOk;
+    if constexpr (kAhead)
+        status = input.FillWithin(r.width) ? kOk : kStopAhead;
+    else
+        status = input.Fill(lzw, r.width);
+    r.bits = input.bits, r.bit_count = input.count;
+    return status;
+}
+
+// Whether decoding ahead takes `code`: a code that writes a string from the
+// window, and not the one after which the width grows.
+inline bool TakenAhead(const LzwDecoder &lzw, const Registers &r, int code, uint32_t base) {
+    const int clear = lzw.ClearCodeValue, slot = r.counter - 1;
+    if (static_cast<uint32_t>(r.counter) > r.mask) return false;
+    if (code == slot) return slot > clear + 1;
+    return code < slot && static_cast<unsigned>(code - clear) > 1 && lzw.StringAt[code] >= base;
+}
+
+template <bool kLiteralsApart, bool kAhead>
 [[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
                                                  uint32_t stop, bool last_pixel_may_miss) {
     const int clear = lzw.ClearCodeValue;
@@ -307,13 +341,9 @@ template <bool kLiteralsApart>
     unsigned char *const stop_at = window + (stop - base);
     Status status = kOk;
     while (dst < stop_at) {
-        if (r.bit_count < r.width) {
-            input.bits = r.bits, input.count = r.bit_count;
-            status = input.Fill(lzw, r.width);
-            r.bits = input.bits, r.bit_count = input.count;
-            if (status != kOk) break;
-        }
+        if (r.bit_count < r.width && (status = FillForCode<kAhead>(lzw, r, input)) != kOk) break;
         const int code = static_cast<int>(r.bits & r.mask);
+        if (kAhead && !TakenAhead(lzw, r, code, base)) break;
         r.bits >>= r.width;
         r.bit_count -= r.width;
         CountCode(r.counter, r.width, r.mask);
@@ -355,9 +385,49 @@ template <bool kLiteralsApart>
     return status;
 }
 
+// Stores the loop's state into the decoder's fields, as a request that
+// ended there leaves them.
+void StoreState(LzwDecoder &lzw, BitInput input, const Registers &r) {
+    input.bits = r.bits, input.count = r.bit_count;
+    input.Store(lzw);
+    lzw.CodeCounter = static_cast<int16_t>(r.counter);
+    lzw.CodeWidth = static_cast<int16_t>(r.width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
+    lzw.PreviousCode = static_cast<int16_t>(r.previous);
+    lzw.PreviousAt = r.previous_at;
+    lzw.Written = r.pos;
+}
+
+// Decodes ahead of the request up to `ahead_end`, within the sub-block and
+// the window's room, after noting the state that the request leaves.
+void DecodeAhead(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base, uint32_t ahead_end) {
+    const uint32_t stop = std::min(ahead_end, base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1);
+    if (stop <= r.pos) return;
+    lzw.Resume.Previous = r.previous;
+    lzw.Resume.PreviousAt = r.previous_at;
+    lzw.Resume.Written = r.pos;
+    lzw.Resume.Counter = r.counter;
+    lzw.Resume.Width = r.width;
+    StoreState(lzw, input, r);
+    lzw.Resume.BitBuffer = lzw.BitBuffer;
+    lzw.Resume.BitCount = lzw.BitCount;
+    lzw.Resume.BlockLeft = lzw.BlockBuffer[0];
+    lzw.Resume.BlockNext = lzw.BlockBuffer[1];
+    lzw.DecodedAhead = true;
+    if (lzw.LiteralsApart)
+        DecodeCodes<true, true>(lzw, r, input, base, stop, false);
+    else
+        DecodeCodes<false, true>(lzw, r, input, base, stop, false);
+}
+
+// Decoding ahead pays where a request takes only a few codes, each of them
+// a long string: then the work of a request is mostly its own.
+constexpr int kFewCodes = 8;
+
 // Decodes codes into the window until the request's pixels are written or
-// a code fails, moving the window on whenever the next string might not fit.
-Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
+// a code fails, moving the window on whenever the next string might not fit;
+// then, where it can, on up to `ahead_end`.
+Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends, uint32_t ahead_end) {
     BitInput input;
     input.Load(lzw);
     Registers r{input.bits,     input.count,     lzw.CodeCounter, lzw.CodeWidth, (1u << lzw.CodeWidth) - 1,
@@ -370,19 +440,15 @@ Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
         const bool to_target = request.target <= room_end;
         const uint32_t stop = to_target ? request.target : room_end;
         const bool last_pixel_may_miss = to_target && image_ends;
-        status = lzw.LiteralsApart ? DecodeCodes<true>(lzw, r, input, base, stop, last_pixel_may_miss)
-                                   : DecodeCodes<false>(lzw, r, input, base, stop, last_pixel_may_miss);
+        status = lzw.LiteralsApart ? DecodeCodes<true, false>(lzw, r, input, base, stop, last_pixel_may_miss)
+                                   : DecodeCodes<false, false>(lzw, r, input, base, stop, last_pixel_may_miss);
     }
+    const int codes = r.counter - lzw.CodeCounter; // (unknown after a clear or at the counter's limit)
     // Fewer than 1.25 pixels a code: nearly all of them literals.
-    if (r.counter > lzw.CodeCounter) lzw.LiteralsApart = 4 * (r.pos - lzw.Written) < 5u * (r.counter - lzw.CodeCounter);
-    input.bits = r.bits, input.count = r.bit_count;
-    input.Store(lzw);
-    lzw.CodeCounter = static_cast<int16_t>(r.counter);
-    lzw.CodeWidth = static_cast<int16_t>(r.width);
-    lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
-    lzw.PreviousCode = static_cast<int16_t>(r.previous);
-    lzw.PreviousAt = r.previous_at;
-    lzw.Written = r.pos;
+    if (codes > 0) lzw.LiteralsApart = 4 * (r.pos - lzw.Written) < 5u * static_cast<uint32_t>(codes);
+    if (status == kOk && ahead_end > r.pos && codes > 0 && codes < kFewCodes)
+        DecodeAhead(lzw, r, input, base, ahead_end);
+    StoreState(lzw, input, r);
     return status;
 }
 
@@ -473,6 +539,33 @@ Status ExpandStepByStep(LzwDecoder &lzw, unsigned char *out, uint32_t count, boo
     return kOk;
 }
 
+// Puts the fields back where the requests have come to: at the state noted
+// before decoding ahead, decoded on again up to the pixels handed out.
+void Rewind(LzwDecoder &lzw) {
+    const LzwDecoder::ResumePoint &at = lzw.Resume;
+    lzw.BitBuffer = at.BitBuffer;
+    lzw.BitCount = at.BitCount;
+    lzw.BlockBuffer[0] = at.BlockLeft;
+    lzw.BlockBuffer[1] = at.BlockNext;
+    lzw.CodeCounter = static_cast<int16_t>(at.Counter);
+    lzw.CodeWidth = static_cast<int16_t>(at.Width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << at.Width);
+    lzw.PreviousCode = static_cast<int16_t>(at.Previous);
+    lzw.PreviousAt = at.PreviousAt;
+    lzw.Written = at.Written;
+    if (lzw.Delivered > lzw.Written) {
+        Request nowhere{nullptr, lzw.Delivered, lzw.Delivered, lzw.Delivered};
+        DecodeRun(lzw, nowhere, false, 0);
+    }
+}
+
+// Makes the fields exact for the pixels handed out: unless the last code
+// decoded ahead is the one they end in, decoding goes back.
+void Settle(LzwDecoder &lzw) {
+    if (lzw.DecodedAhead && lzw.Delivered <= lzw.PreviousAt) Rewind(lzw);
+    lzw.DecodedAhead = false;
+}
+
 // Builds the fields that the copying keeps elsewhere or not at all, the
 // slots from `defined_end` on being undefined.
 void ShowState(LzwDecoder &lzw, int defined_end) {
@@ -489,6 +582,7 @@ void ShowState(LzwDecoder &lzw, int defined_end) {
 // Shows the state and decodes the rest of the image step by step. A code
 // that failed was counted but defined nothing: its slot stays undefined.
 void GoStepByStep(LzwDecoder &lzw, bool failed_code_counted) {
+    Settle(lzw);
     int defined_end = DefinedEnd(lzw.CodeCounter);
     if (failed_code_counted) defined_end = std::min(defined_end, lzw.CodeCounter - 2);
     if (!lzw.StateShown) ShowState(lzw, defined_end);
@@ -519,7 +613,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     for (int code = 0; code < ClearCodeValue; ++code)
         Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
     PreviousAt = 0;
-    MovedInUse = StepByStep = StateShown = LiteralsApart = false;
+    MovedInUse = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
 }
 
 Status LzwDecoder::NextCode(int *code) {
@@ -532,16 +626,19 @@ Status LzwDecoder::NextCode(int *code) {
 // string beyond the request stays in the window for the next. A code that
 // stops the loop leaves a slot undefined among the defined ones, which only
 // the step-by-step decoding reads right.
-Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends) {
+Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends, uint32_t pixels_after) {
     if (StepByStep) return ExpandStepByStep(*this, out, count, image_ends);
     StateShown = false;
     const uint32_t waiting = std::min(Written - Delivered, count);
     if (waiting != 0) std::memcpy(out, Window + (Delivered - WindowBase), waiting);
     Delivered += waiting;
-    if (waiting == count) return kOk;
-
+    if (waiting == count) {
+        if (image_ends) Settle(*this);
+        return kOk;
+    }
+    DecodedAhead = false; // all decoded is handed out: decoding goes on from here
     Request request{out + waiting, Written, Written + (count - waiting), Written};
-    const Status status = DecodeRun(*this, request, image_ends);
+    const Status status = DecodeRun(*this, request, image_ends, request.target + pixels_after);
     request.CopyOut(*this, Written);
     Delivered = std::min(Written, request.target);
     if (status == kOk) return kOk;
@@ -551,6 +648,7 @@ Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends) {
 
 void LzwDecoder::MakeStateReadable() {
     if (StepByStep || StateShown) return;
+    Settle(*this);
     ShowState(*this, DefinedEnd(CodeCounter));
     StateShown = true;
 }
@@ -558,6 +656,7 @@ void LzwDecoder::MakeStateReadable() {
 void LzwDecoder::DropWaitingPixels() {
     Delivered = Written;
     StackDepth = 0;
+    DecodedAhead = false;
 }
 
 } // namespace pixkit::decode

@@ -84,7 +84,9 @@ struct LzwDecoder {
     void Start(int16_t min_code_size);
     // Decodes `count` pixels into out; `image_ends` says that they are the
     // image's last, so that the end code may stand in for the very last.
-    Status Expand(unsigned char *out, uint32_t count, bool image_ends);
+    // `pixels_after` more pixels of the image follow: some of them may be
+    // decoded ahead, for the next requests.
+    Status Expand(unsigned char *out, uint32_t count, bool image_ends, uint32_t pixels_after = 0);
     // Takes the next code, counting it (codes read one by one). From then
     // on the image is decoded step by step.
     Status NextCode(int *code);
@@ -114,6 +116,20 @@ struct LzwDecoder {
     // alone, as the algorithm describes it.
     bool StepByStep = false;
     bool StateShown = false; // MakeStateReadable has nothing new to build
+    // A request that leaves decoding within a sub-block may go on decoding
+    // the next requests' pixels (they wait in the window), as long as what
+    // it decodes can be decoded again from where the request ended: then
+    // the fields above describe a later point, and the point where the
+    // request ended is noted here, so that MakeStateReadable can go back to
+    // it and decode on to the pixels handed out.
+    struct ResumePoint {
+        uint32_t BitBuffer;
+        int16_t BitCount;
+        unsigned char BlockLeft, BlockNext; // BlockBuffer[0] and [1]
+        int Counter, Width, Previous;
+        uint32_t PreviousAt, Written;
+    } Resume{};
+    bool DecodedAhead = false;
     // The last request met fewer than 1.25 pixels a code: the next one
     // stores literals on a path of their own.
     bool LiteralsApart = false;
