@@ -93,9 +93,9 @@ struct LzwDecoder {
     // The code counter and width as a clear code leaves them.
     void RestartCodes();
     // Fills in what decoding keeps elsewhere or builds only when asked
-    // (StackDepth, PixelStack, PrefixTable and SuffixTable), so that every
-    // field reads as the step-by-step algorithm leaves it. Decoding goes on
-    // from the same state.
+    // (StackDepth, PixelStack, PrefixTable and SuffixTable; after decoding
+    // ahead, the counters and the bit input too), so that every field reads
+    // as the step-by-step algorithm leaves it. Decoding goes on from there.
     void MakeStateReadable();
     // Drops the pixels waiting for the next request: the image has ended.
     void DropWaitingPixels();
