@@ -163,14 +163,13 @@ inline void CopyString(unsigned char *dst, const unsigned char *src, uint32_t le
 inline int DefinedEnd(int counter) { return std::min(counter - 1, static_cast<int>(TABLE_SIZE)); }
 
 // Notes in SuffixTable the last pixel of each code defined below
-// `defined_end` whose place in the window begins before `to`, `written`
-// pixels having been written: when those places leave the window, and when
-// the state is shown. (Places are checked, so that a table left by a
-// failure stays within bounds.)
-void NoteLastPixels(LzwDecoder &lzw, int defined_end, uint32_t to, uint32_t written) {
+// `defined_end` whose string stands in the window, for the state shown.
+// (Places are checked, so that a table left by a failure stays within
+// bounds.)
+void NoteLastPixels(LzwDecoder &lzw, int defined_end) {
     for (int code = lzw.EndCodeValue + 1; code < defined_end; ++code) {
         const uint32_t at = lzw.StringAt[code], length = lzw.StringLength[code];
-        if (at >= lzw.WindowBase && at < to && length != 0 && at + length <= written)
+        if (at >= lzw.WindowBase && length != 0 && at + length <= lzw.Written)
             lzw.SuffixTable[code] = lzw.Window[at + length - 1 - lzw.WindowBase];
     }
 }
@@ -198,13 +197,27 @@ void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
     for (int code = 0; code < lzw.ClearCodeValue; ++code) lzw.StringAt[code] = literals_at + code;
 }
 
+// Notes in SuffixTable the last pixel of each defined code whose place is
+// about to leave the window (it begins before `keep_from`). Within a
+// generation a slot's place lies after those of the slots before it, so
+// the codes not noted yet begin at NotedFrom, and each is noted once.
+void NoteLeavingPixels(LzwDecoder &lzw, int counter, uint32_t keep_from) {
+    const int defined_end = DefinedEnd(counter);
+    int code = std::max(lzw.NotedFrom, lzw.EndCodeValue + 1);
+    for (; code < defined_end && lzw.StringAt[code] < keep_from; ++code) {
+        const uint32_t at = lzw.StringAt[code];
+        if (at >= lzw.WindowBase) lzw.SuffixTable[code] = lzw.Window[at + lzw.StringLength[code] - 1 - lzw.WindowBase];
+    }
+    lzw.NotedFrom = code;
+}
+
 // Makes room for the next string: copies the request's finished pixels out,
 // notes the last pixels of the strings whose places leave, then moves the
 // newest WINDOW_KEPT bytes to the window's start.
 [[gnu::noinline]] uint32_t SlideWindow(LzwDecoder &lzw, Request &request, uint32_t written, int counter) {
     request.CopyOut(lzw, written);
     const uint32_t keep_from = written - static_cast<uint32_t>(WINDOW_KEPT);
-    NoteLastPixels(lzw, DefinedEnd(counter), keep_from, written);
+    NoteLeavingPixels(lzw, counter, keep_from);
     std::memmove(lzw.Window, lzw.Window + (keep_from - lzw.WindowBase), WINDOW_KEPT);
     PlaceWindow(lzw, keep_from);
     return keep_from;
@@ -363,6 +376,7 @@ template <bool kLiteralsApart, bool kAhead>
             length = previous_length + 1;
         } else if (code == clear) {
             lzw.RestartCodes();
+            lzw.NotedFrom = clear + 2;
             r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.mask = (1u << r.width) - 1;
             r.previous = CODE_UNSET;
             previous = dst; // no string
@@ -576,7 +590,7 @@ void ShowState(LzwDecoder &lzw, int defined_end) {
     defined_end = std::max(defined_end, lzw.EndCodeValue + 1);
     std::fill(lzw.PrefixTable, lzw.PrefixTable + lzw.EndCodeValue + 1, CODE_UNSET);
     std::fill(lzw.PrefixTable + defined_end, std::end(lzw.PrefixTable), CODE_UNSET);
-    NoteLastPixels(lzw, defined_end, lzw.Written, lzw.Written);
+    NoteLastPixels(lzw, defined_end);
 }
 
 // Shows the state and decodes the rest of the image step by step. A code
@@ -614,6 +628,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
         Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
     PreviousAt = 0;
     MovedInUse = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
+    NotedFrom = EndCodeValue + 1;
 }
 
 Status LzwDecoder::NextCode(int *code) {

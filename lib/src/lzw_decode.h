@@ -151,6 +151,9 @@ struct LzwDecoder {
     // place, for as long as it is in the window and the code's slot was not
     // defined again.
     uint32_t MovedAt[TABLE_SIZE];
+    // The first slot whose last pixel was not noted yet as its place left
+    // the window.
+    int NotedFrom = 0;
     bool MovedInUse = false;
     unsigned char Window[WINDOW_SIZE + LITERAL_ROOM];
 
