@@ -399,17 +399,22 @@ template <bool kLiteralsApart, bool kAhead>
     return status;
 }
 
+// Sets the counters, the previous code and the output's end.
+void SetCodes(LzwDecoder &lzw, int counter, int width, int previous, uint32_t previous_at, uint32_t written) {
+    lzw.CodeCounter = static_cast<int16_t>(counter);
+    lzw.CodeWidth = static_cast<int16_t>(width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << width);
+    lzw.PreviousCode = static_cast<int16_t>(previous);
+    lzw.PreviousAt = previous_at;
+    lzw.Written = written;
+}
+
 // Stores the loop's state into the decoder's fields, as a request that
 // ended there leaves them.
 void StoreState(LzwDecoder &lzw, BitInput input, const Registers &r) {
     input.bits = r.bits, input.count = r.bit_count;
     input.Store(lzw);
-    lzw.CodeCounter = static_cast<int16_t>(r.counter);
-    lzw.CodeWidth = static_cast<int16_t>(r.width);
-    lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
-    lzw.PreviousCode = static_cast<int16_t>(r.previous);
-    lzw.PreviousAt = r.previous_at;
-    lzw.Written = r.pos;
+    SetCodes(lzw, r.counter, r.width, r.previous, r.previous_at, r.pos);
 }
 
 // Decodes ahead of the request up to `ahead_end`, within the sub-block and
@@ -561,12 +566,7 @@ void Rewind(LzwDecoder &lzw) {
     lzw.BitCount = at.BitCount;
     lzw.BlockBuffer[0] = at.BlockLeft;
     lzw.BlockBuffer[1] = at.BlockNext;
-    lzw.CodeCounter = static_cast<int16_t>(at.Counter);
-    lzw.CodeWidth = static_cast<int16_t>(at.Width);
-    lzw.WidthLimit = static_cast<int16_t>(1 << at.Width);
-    lzw.PreviousCode = static_cast<int16_t>(at.Previous);
-    lzw.PreviousAt = at.PreviousAt;
-    lzw.Written = at.Written;
+    SetCodes(lzw, at.Counter, at.Width, at.Previous, at.PreviousAt, at.Written);
     if (lzw.Delivered > lzw.Written) {
         Request nowhere{nullptr, lzw.Delivered, lzw.Delivered, lzw.Delivered};
         DecodeRun(lzw, nowhere, false, 0);
