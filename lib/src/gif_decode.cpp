@@ -109,7 +109,7 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     state.PixelsLeft = 0;
     state.DataEnded = true;
     state.EmptyImageUnread = false;
-    state.StackDepth = 0;
+    state.DropWaitingPixels();
     if (Status status = DGifReadWord(state.Stream, &gif.ImageLeft)) return status;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageTop)) return status;
     if (Status status = DGifReadWord(state.Stream, &gif.ImageWidth)) return status;
@@ -208,7 +208,8 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
         return DEC_ERR_TOO_MANY_PIXELS;
     }
     state.PixelsLeft -= static_cast<uint32_t>(length);
-    if (Status status = state.Expand(out, static_cast<uint32_t>(length), state.PixelsLeft == 0)) return status;
+    const uint32_t count = static_cast<uint32_t>(length);
+    if (Status status = state.Expand(out, count, state.PixelsLeft == 0, state.PixelsLeft)) return status;
     if (state.PixelsLeft == 0) return SkipImageData(state);
     return kOk;
 }
@@ -378,13 +379,16 @@ int16_t DGifGetExtensionNext(GifFileInfo *GifFile, unsigned char **Extension) {
 int16_t DGifGetCode(GifFileInfo *GifFile, int16_t *CodeSize, unsigned char **CodeBlock) {
     if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
     GifDecoderState &state = StateOf(GifFile);
+    state.MakeStateReadable();
     *CodeSize = state.MinCodeSize;
     return Finish(GetCodeNext(state, CodeBlock));
 }
 
 int16_t DGifGetCodeNext(GifFileInfo *GifFile, unsigned char **CodeBlock) {
     if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(GetCodeNext(StateOf(GifFile), CodeBlock));
+    GifDecoderState &state = StateOf(GifFile);
+    state.MakeStateReadable();
+    return Finish(GetCodeNext(state, CodeBlock));
 }
 
 int16_t DGifGetLZCodes(GifFileInfo *GifFile, int16_t *Code) {

@@ -4,8 +4,9 @@
 // written when its code came (docs/lzw.md): a new slot's string is the
 // previous code's string followed by the first pixel of the current one,
 // and these two follow each other in the window already. A string is copied
-// from there 16 bytes at a time; PrefixTable and SuffixTable are kept
-// beside, for a string whose place has left the window.
+// from there 16 bytes at a time. Per code only its place, its length and
+// its prefix are kept; a string whose place has left the window is rebuilt
+// from the prefixes and the last pixels noted as places left.
 #include "lzw_decode.h"
 
 #include <pixkit/gif.h>
@@ -49,19 +50,18 @@ Status FillBits(LzwDecoder &lzw, int width) {
     return kOk;
 }
 
-// Where the counter makes the width grow: at the width's limit, or, once
-// the width is 12, where the counter stops.
-inline int GrowthAt(int width) { return width < MAX_CODE_WIDTH ? 1 << width : CODE_COUNTER_LIMIT; }
-
 // Counts a code read: the width grows by one once the slot 2^width - 1 has
 // been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
-// Below `growth_at` a code costs one comparison and one addition.
-inline void CountCode(int &counter, int &width, int &growth_at, uint32_t &mask) {
-    if (counter >= growth_at) [[unlikely]] {
-        if (width == MAX_CODE_WIDTH) return;
-        ++width;
-        growth_at = GrowthAt(width);
-        mask = (1u << width) - 1;
+// While the counter is within `mask` (2^width - 1) a code costs one
+// comparison and one addition.
+inline void CountCode(int &counter, int &width, uint32_t &mask) {
+    if (static_cast<uint32_t>(counter) > mask) [[unlikely]] {
+        if (width == MAX_CODE_WIDTH) {
+            if (counter == CODE_COUNTER_LIMIT) return;
+        } else {
+            ++width;
+            mask = (1u << width) - 1;
+        }
     }
     ++counter;
 }
@@ -108,10 +108,10 @@ struct BitInput {
         lzw.BitCount = static_cast<int16_t>(count);
     }
 
-    // Fills the accumulator to at least `width` bits: 7 bytes at a time
-    // within a sub-block (it then holds 56 to 63 bits), byte by byte near
-    // its end, and across it through the slow refill.
-    Status Fill(LzwDecoder &lzw, int width) {
+    // Fills the accumulator from the current sub-block: 7 bytes at a time
+    // (it then holds 56 to 63 bits), byte by byte near its end. Whether it
+    // holds `width` bits then.
+    bool FillWithin(int width) {
         if (end - next >= 8) {
             uint64_t word;
             std::memcpy(&word, next, sizeof word);
@@ -119,14 +119,18 @@ struct BitInput {
             bits |= word << count;
             next += (63 - count) >> 3;
             count |= 56;
-            return kOk;
+            return true;
         }
         while (count <= 56 && next < end) {
             bits |= static_cast<uint64_t>(*next++) << count;
             count += 8;
         }
-        return count < width ? Refill(lzw, width) : kOk;
+        return count >= width;
     }
+
+    // Fills the accumulator to at least `width` bits, across the sub-block's
+    // end through the slow refill.
+    Status Fill(LzwDecoder &lzw, int width) { return FillWithin(width) ? kOk : Refill(lzw, width); }
 
     // At a sub-block's end: hands the unused bytes back, takes bytes one at
     // a time until `width` bits are there, and starts again from the new
@@ -141,26 +145,6 @@ struct BitInput {
 
 // ------------------------------------------------------------ strings
 
-// A whole table of undefined entries, copied from in one call.
-constexpr auto kUnsetTable = [] {
-    std::array<int16_t, TABLE_SIZE> table{};
-    table.fill(CODE_UNSET);
-    return table;
-}();
-
-// Marks undefined every PrefixTable entry that may have been defined.
-void ResetTable(LzwDecoder &lzw) {
-    const int from = lzw.TableDirtyFrom, to = std::max(from, lzw.TableDirtyTo);
-    std::memcpy(lzw.PrefixTable + from, kUnsetTable.data(), sizeof(int16_t) * static_cast<std::size_t>(to - from));
-    // From the end code's slot on, which the first code after a clear names.
-    lzw.TableDirtyFrom = lzw.TableDirtyTo = lzw.EndCodeValue;
-}
-
-// Notes that the slots below `counter` - 1 may have been defined.
-void NoteDefined(LzwDecoder &lzw, int counter) {
-    lzw.TableDirtyTo = std::max(lzw.TableDirtyTo, std::min(counter - 1, static_cast<int>(TABLE_SIZE)));
-}
-
 // Copies a string of `length` pixels from src to dst, 16 bytes at a time:
 // up to 15 bytes past its end are written too. src lies before dst, and
 // the string's own bytes end at or before dst.
@@ -174,16 +158,20 @@ inline void CopyString(unsigned char *dst, const unsigned char *src, uint32_t le
     for (uint32_t done = COPY_STEP; done < length; done += COPY_STEP) CopyStep(dst + done, src + done);
 }
 
-// Writes the string of `code` at dst from the tables, last pixel first:
-// for a string whose place has left the window.
-// (The mask keeps a table mixed up by readings of more than one kind
-// within bounds.)
-[[gnu::noinline]] void WalkString(const LzwDecoder &lzw, int code, uint32_t length, unsigned char *dst) {
-    for (uint32_t j = length - 1; j > 0; --j) {
-        dst[j] = lzw.SuffixTable[code & MAX_TABLE_CODE];
-        code = lzw.PrefixTable[code & MAX_TABLE_CODE];
+// The slots below this one are defined, from EndCodeValue + 1 on, while
+// the strings are copied from the window (at most TABLE_SIZE).
+inline int DefinedEnd(int counter) { return std::min(counter - 1, static_cast<int>(TABLE_SIZE)); }
+
+// Notes in SuffixTable the last pixel of each code defined below
+// `defined_end` whose string stands in the window, for the state shown.
+// (Places are checked, so that a table left by a failure stays within
+// bounds.)
+void NoteLastPixels(LzwDecoder &lzw, int defined_end) {
+    for (int code = lzw.EndCodeValue + 1; code < defined_end; ++code) {
+        const uint32_t at = lzw.StringAt[code], length = lzw.StringLength[code];
+        if (at >= lzw.WindowBase && length != 0 && at + length <= lzw.Written)
+            lzw.SuffixTable[code] = lzw.Window[at + length - 1 - lzw.WindowBase];
     }
-    dst[0] = static_cast<unsigned char>(code);
 }
 
 // The request's pixels in the window: they begin at position `first`;
@@ -201,13 +189,37 @@ struct Request {
     }
 };
 
+// Sets the window's first byte at position `base`: the literal codes'
+// places follow it.
+void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
+    lzw.WindowBase = base;
+    const uint32_t literals_at = base + static_cast<uint32_t>(WINDOW_SIZE);
+    for (int code = 0; code < lzw.ClearCodeValue; ++code) lzw.StringAt[code] = literals_at + code;
+}
+
+// Notes in SuffixTable the last pixel of each defined code whose place is
+// about to leave the window (it begins before `keep_from`). Within a
+// generation a slot's place lies after those of the slots before it, so
+// the codes not noted yet begin at NotedFrom, and each is noted once.
+void NoteLeavingPixels(LzwDecoder &lzw, int counter, uint32_t keep_from) {
+    const int defined_end = DefinedEnd(counter);
+    int code = std::max(lzw.NotedFrom, lzw.EndCodeValue + 1);
+    for (; code < defined_end && lzw.StringAt[code] < keep_from; ++code) {
+        const uint32_t at = lzw.StringAt[code];
+        if (at >= lzw.WindowBase) lzw.SuffixTable[code] = lzw.Window[at + lzw.StringLength[code] - 1 - lzw.WindowBase];
+    }
+    lzw.NotedFrom = code;
+}
+
 // Makes room for the next string: copies the request's finished pixels out,
-// then moves the newest WINDOW_KEPT bytes to the window's start.
-[[gnu::noinline]] uint32_t SlideWindow(LzwDecoder &lzw, Request &request, uint32_t written) {
+// notes the last pixels of the strings whose places leave, then moves the
+// newest WINDOW_KEPT bytes to the window's start.
+[[gnu::noinline]] uint32_t SlideWindow(LzwDecoder &lzw, Request &request, uint32_t written, int counter) {
     request.CopyOut(lzw, written);
     const uint32_t keep_from = written - static_cast<uint32_t>(WINDOW_KEPT);
+    NoteLeavingPixels(lzw, counter, keep_from);
     std::memmove(lzw.Window, lzw.Window + (keep_from - lzw.WindowBase), WINDOW_KEPT);
-    lzw.WindowBase = keep_from;
+    PlaceWindow(lzw, keep_from);
     return keep_from;
 }
 
@@ -225,13 +237,12 @@ inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
 }
 
 // Rebuilds the string of a code whose first place has left the window at
-// dst from the tables, last pixel first, up to the first prefix whose
-// string still stands in the window: that one is copied. The code and each
-// prefix met are noted as standing at dst, so that the next string that
-// needs one of them copies it from there. Once codes were read one by one
-// the tables may disagree with the window, so the walk then goes to the end.
+// dst, last pixel first, from the prefixes and the last pixels noted when
+// places left, up to the first prefix whose string still stands in the
+// window: that one is copied. The code and each prefix met are noted as
+// standing at dst, so that the next string that needs one of them copies it
+// from there. (The mask keeps a damaged table within bounds.)
 [[gnu::noinline]] void WriteMoved(LzwDecoder &lzw, int code, uint32_t length, uint32_t base, unsigned char *dst) {
-    if (lzw.TableMixed) return WalkString(lzw, code, length, dst);
     if (!lzw.MovedInUse) {
         std::fill(std::begin(lzw.MovedAt), std::end(lzw.MovedAt), 0u);
         lzw.MovedInUse = true;
@@ -253,7 +264,7 @@ inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
     dst[0] = static_cast<unsigned char>(code);
 }
 
-// The string of a defined table code, at dst; its length.
+// The string of a literal or defined code, at dst; its length.
 inline uint32_t WriteDefined(LzwDecoder &lzw, int code, uint32_t base, unsigned char *dst) {
     const uint32_t at = lzw.StringAt[code], length = lzw.StringLength[code];
     if (at >= base)
@@ -272,111 +283,324 @@ Status NoString(bool end_code, bool last_pixel_missing) {
     if (!end_code) return DEC_ERR_DEFECTIVE_IMAGE;
     return last_pixel_missing ? kLastPixelMissing : Status{DEC_ERR_EARLY_EOF};
 }
+// Whether the loop stopped at such a code, which was counted but defined
+// no slot (the other failures come from the input, before a code is taken).
+bool StoppedAtCode(Status status) {
+    return status == DEC_ERR_DEFECTIVE_IMAGE || status == DEC_ERR_EARLY_EOF || status == kLastPixelMissing;
+}
 
 // The state of the decoding loop, which lives in registers while it runs.
+// The previous code's string ends where the next one begins, at `pos`.
 struct Registers {
     uint64_t bits;
     int bit_count;
-    int counter, width, growth_at;
+    int counter, width;
     uint32_t mask; // 2^width - 1
     int previous;
-    uint32_t previous_at, previous_length; // where the previous code's string lies
-    uint32_t pos;   // pixels written
+    uint32_t previous_at; // where the previous code's string begins
+    uint32_t pos;         // pixels written
 };
 
 // Decodes codes into the window at r.pos until `stop` pixels are written
 // (the string of the last code may reach beyond) or a code fails. Phases:
 // the first code after a clear, codes that define a slot, and codes once
 // the table is full (their slot lies past MAX_TABLE_CODE: they define
-// nothing). The first code after a clear names the slot of the end code,
-// which no code reads, and writes CODE_UNSET there, its previous code: so
-// it needs no test of its own.
-[[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
-                                                 uint32_t stop, bool last_pixel_may_miss) {
-    const int clear = lzw.ClearCodeValue, end = lzw.EndCodeValue;
-    unsigned char *dst = lzw.Window + (r.pos - base);
-    while (r.pos < stop) {
-        if (r.bit_count < r.width) {
-            input.bits = r.bits, input.count = r.bit_count;
-            const Status status = input.Fill(lzw, r.width);
-            r.bits = input.bits, r.bit_count = input.count;
-            if (status != kOk) return status;
-        }
-        const int code = static_cast<int>(r.bits & r.mask);
-        r.bits >>= r.width;
-        r.bit_count -= r.width;
-        CountCode(r.counter, r.width, r.growth_at, r.mask);
-        const int slot = r.counter - 2; // the slot this code's entry goes to
+// nothing). The defined codes lie between the end code and the slot, and
+// only the first code after a clear (whose slot is the end code's, which
+// no code reads) has no previous code: so neither needs a test of its own.
+// No string grows past MAX_STRING_LENGTH: a generation defines at most
+// 4093 slots, each one pixel longer than a string before it.
+//
+// Literals are copied from their places like any string, so that codes of
+// both kinds take one path: on most pictures which kind comes next is not
+// to be foreseen. Where nearly every code is a literal (kLiteralsApart),
+// storing its pixel on a path of its own is faster.
+//
+// Decoding ahead of the requests (kAhead) takes only what can be decoded
+// again from where it began: it stops, before the code, at the end of the
+// sub-block, at a code that is not a literal nor a string in the window
+// (clear, end, a failure, a string that left the window).
+constexpr Status kStopAhead = -2;
 
-        uint32_t length = 1;
-        if (code < clear) {
-            dst[0] = static_cast<unsigned char>(code);
-        } else if (code > end && lzw.PrefixTable[code] != CODE_UNSET) {
-            length = WriteDefined(lzw, code, base, dst);
-        } else if (code == slot && slot > lzw.EndCodeValue && r.previous != CODE_UNSET &&
-                   r.previous_length < MAX_STRING_LENGTH) {
-            // The code being defined: the previous string, then its first
-            // pixel. (Codes read one by one can leave the counter past the
-            // end code's slot with no previous code: then it has no string.)
-            length = r.previous_length;
-            CopyString(dst, lzw.Window + (r.previous_at - base), length);
-            dst[length++] = dst[0];
-        } else if (code == clear) {
-            NoteDefined(lzw, r.counter);
-            ResetTable(lzw);
-            lzw.RestartCodes();
-            r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.growth_at = GrowthAt(r.width);
-            r.mask = (1u << r.width) - 1;
-            r.previous = CODE_UNSET;
-            r.previous_at = r.pos, r.previous_length = 0; // no string
-            continue;
-        } else {
-            return NoString(code == end, r.pos + 1 == stop && last_pixel_may_miss);
-        }
-        if (slot <= MAX_TABLE_CODE) {
-            // Strings never grow past MAX_STRING_LENGTH when an image is
-            // read one way only; this keeps mixed readings in bounds.
-            if (r.previous_length >= MAX_STRING_LENGTH) return DEC_ERR_DEFECTIVE_IMAGE;
-            lzw.StringAt[slot] = r.previous_at;
-            lzw.StringLength[slot] = static_cast<uint16_t>(r.previous_length + 1);
-            lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
-            lzw.SuffixTable[slot] = dst[0];
-        }
-        r.previous = code;
-        r.previous_at = r.pos;
-        r.previous_length = length;
-        r.pos += length;
-        dst += length;
-    }
-    return kOk;
+// Fills the accumulator for the next code; ahead of the requests, from the
+// sub-block alone.
+template <bool kAhead>
+inline Status FillForCode(LzwDecoder &lzw, Registers &r, BitInput &input) {
+    input.bits = r.bits, input.count = r.bit_count;
+    Status status = kOk;
+    if constexpr (kAhead)
+        status = input.FillWithin(r.width) ? kOk : kStopAhead;
+    else
+        status = input.Fill(lzw, r.width);
+    r.bits = input.bits, r.bit_count = input.count;
+    return status;
 }
 
+// Whether decoding ahead takes `code`: a code that writes a string from the
+// window, and not the one after which the width grows.
+inline bool TakenAhead(const LzwDecoder &lzw, const Registers &r, int code, uint32_t base) {
+    const int clear = lzw.ClearCodeValue, slot = r.counter - 1;
+    if (static_cast<uint32_t>(r.counter) > r.mask) return false;
+    if (code == slot) return slot > clear + 1;
+    return code < slot && static_cast<unsigned>(code - clear) > 1 && lzw.StringAt[code] >= base;
+}
+
+template <bool kLiteralsApart, bool kAhead>
+[[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
+                                                 uint32_t stop, bool last_pixel_may_miss) {
+    const int clear = lzw.ClearCodeValue;
+    unsigned char *const window = lzw.Window;
+    unsigned char *dst = window + (r.pos - base), *previous = window + (r.previous_at - base);
+    unsigned char *const stop_at = window + (stop - base);
+    Status status = kOk;
+    while (dst < stop_at) {
+        if (r.bit_count < r.width && (status = FillForCode<kAhead>(lzw, r, input)) != kOk) break;
+        const int code = static_cast<int>(r.bits & r.mask);
+        if (kAhead && !TakenAhead(lzw, r, code, base)) break;
+        r.bits >>= r.width;
+        r.bit_count -= r.width;
+        CountCode(r.counter, r.width, r.mask);
+        const int slot = r.counter - 2; // the slot this code's entry goes to
+
+        const auto previous_length = static_cast<uint32_t>(dst - previous);
+        uint32_t length = 1;
+        if (kLiteralsApart && code < clear) {
+            dst[0] = static_cast<unsigned char>(code);
+        } else if (code < slot && static_cast<unsigned>(code - clear) > 1) {
+            // A literal or a defined code.
+            length = WriteDefined(lzw, code, base, dst);
+        } else if (code == slot && slot > clear + 1) {
+            // The code being defined: the previous string, then its first pixel.
+            CopyString(dst, previous, previous_length);
+            dst[previous_length] = dst[0];
+            length = previous_length + 1;
+        } else if (code == clear) {
+            lzw.RestartCodes();
+            lzw.NotedFrom = clear + 2;
+            r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.mask = (1u << r.width) - 1;
+            r.previous = CODE_UNSET;
+            previous = dst; // no string
+            continue;
+        } else {
+            status = NoString(code == clear + 1, dst + 1 == stop_at && last_pixel_may_miss);
+            break;
+        }
+        if (slot <= MAX_TABLE_CODE) {
+            lzw.StringAt[slot] = base + static_cast<uint32_t>(previous - window);
+            lzw.StringLength[slot] = static_cast<uint16_t>(previous_length + 1);
+            lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
+        }
+        r.previous = code;
+        previous = dst;
+        dst += length;
+    }
+    r.pos = base + static_cast<uint32_t>(dst - window);
+    r.previous_at = base + static_cast<uint32_t>(previous - window);
+    return status;
+}
+
+// Sets the counters, the previous code and the output's end.
+void SetCodes(LzwDecoder &lzw, int counter, int width, int previous, uint32_t previous_at, uint32_t written) {
+    lzw.CodeCounter = static_cast<int16_t>(counter);
+    lzw.CodeWidth = static_cast<int16_t>(width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << width);
+    lzw.PreviousCode = static_cast<int16_t>(previous);
+    lzw.PreviousAt = previous_at;
+    lzw.Written = written;
+}
+
+// Stores the loop's state into the decoder's fields, as a request that
+// ended there leaves them.
+void StoreState(LzwDecoder &lzw, BitInput input, const Registers &r) {
+    input.bits = r.bits, input.count = r.bit_count;
+    input.Store(lzw);
+    SetCodes(lzw, r.counter, r.width, r.previous, r.previous_at, r.pos);
+}
+
+// Decodes ahead of the request up to `ahead_end`, within the sub-block and
+// the window's room, after noting the state that the request leaves.
+void DecodeAhead(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base, uint32_t ahead_end) {
+    const uint32_t stop = std::min(ahead_end, base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1);
+    if (stop <= r.pos) return;
+    lzw.Resume.Previous = r.previous;
+    lzw.Resume.PreviousAt = r.previous_at;
+    lzw.Resume.Written = r.pos;
+    lzw.Resume.Counter = r.counter;
+    lzw.Resume.Width = r.width;
+    StoreState(lzw, input, r);
+    lzw.Resume.BitBuffer = lzw.BitBuffer;
+    lzw.Resume.BitCount = lzw.BitCount;
+    lzw.Resume.BlockLeft = lzw.BlockBuffer[0];
+    lzw.Resume.BlockNext = lzw.BlockBuffer[1];
+    lzw.DecodedAhead = true;
+    if (lzw.LiteralsApart)
+        DecodeCodes<true, true>(lzw, r, input, base, stop, false);
+    else
+        DecodeCodes<false, true>(lzw, r, input, base, stop, false);
+}
+
+// Decoding ahead pays where a request takes only a few codes, each of them
+// a long string: then the work of a request is mostly its own.
+constexpr int kFewCodes = 8;
+
 // Decodes codes into the window until the request's pixels are written or
-// a code fails, moving the window on whenever the next string might not fit.
-Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends) {
+// a code fails, moving the window on whenever the next string might not fit;
+// then, where it can, on up to `ahead_end`.
+Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends, uint32_t ahead_end) {
     BitInput input;
     input.Load(lzw);
-    Registers r{input.bits,       input.count,    lzw.CodeCounter, lzw.CodeWidth,  GrowthAt(lzw.CodeWidth),
-                (1u << lzw.CodeWidth) - 1, lzw.PreviousCode, lzw.PreviousAt, lzw.PreviousLength, lzw.Written};
+    Registers r{input.bits,     input.count,     lzw.CodeCounter, lzw.CodeWidth, (1u << lzw.CodeWidth) - 1,
+                lzw.PreviousCode, lzw.PreviousAt, lzw.Written};
     uint32_t base = lzw.WindowBase;
     Status status = kOk;
     while (status == kOk && r.pos < request.target) {
-        if (r.pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, r.pos);
+        if (r.pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, r.pos, r.counter);
         const uint32_t room_end = base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1;
         const bool to_target = request.target <= room_end;
-        status = DecodeCodes(lzw, r, input, base, to_target ? request.target : room_end, to_target && image_ends);
+        const uint32_t stop = to_target ? request.target : room_end;
+        const bool last_pixel_may_miss = to_target && image_ends;
+        status = lzw.LiteralsApart ? DecodeCodes<true, false>(lzw, r, input, base, stop, last_pixel_may_miss)
+                                   : DecodeCodes<false, false>(lzw, r, input, base, stop, last_pixel_may_miss);
     }
-    input.bits = r.bits, input.count = r.bit_count;
-    input.Store(lzw);
-    NoteDefined(lzw, r.counter);
-    lzw.CodeCounter = static_cast<int16_t>(r.counter);
-    lzw.CodeWidth = static_cast<int16_t>(r.width);
-    lzw.WidthLimit = static_cast<int16_t>(1 << r.width);
-    lzw.PreviousCode = static_cast<int16_t>(r.previous);
-    lzw.PreviousAt = r.previous_at;
-    lzw.PreviousLength = r.previous_length;
-    lzw.Written = r.pos;
-    return status == kLastPixelMissing ? kOk : status;
+    const int codes = r.counter - lzw.CodeCounter; // (unknown after a clear or at the counter's limit)
+    // Fewer than 1.25 pixels a code: nearly all of them literals.
+    if (codes > 0) lzw.LiteralsApart = 4 * (r.pos - lzw.Written) < 5u * static_cast<uint32_t>(codes);
+    if (status == kOk && ahead_end > r.pos && codes > 0 && codes < kFewCodes)
+        DecodeAhead(lzw, r, input, base, ahead_end);
+    StoreState(lzw, input, r);
+    return status;
+}
+
+// ------------------------------------------------------------ step by step
+
+// Takes the next code and counts it.
+Status TakeCode(LzwDecoder &lzw, int *code) {
+    if (Status status = FillBits(lzw, lzw.CodeWidth)) return status;
+    *code = static_cast<int>(lzw.BitBuffer & ((1u << lzw.CodeWidth) - 1));
+    lzw.BitBuffer >>= lzw.CodeWidth;
+    lzw.BitCount = static_cast<int16_t>(lzw.BitCount - lzw.CodeWidth);
+    int counter = lzw.CodeCounter, width = lzw.CodeWidth;
+    uint32_t mask = (1u << width) - 1;
+    CountCode(counter, width, mask);
+    lzw.CodeCounter = static_cast<int16_t>(counter);
+    lzw.CodeWidth = static_cast<int16_t>(width);
+    lzw.WidthLimit = static_cast<int16_t>(1 << width);
+    return kOk;
+}
+
+// The first pixel of the string of `code`, found through its prefixes.
+unsigned char FirstPixelOf(const LzwDecoder &lzw, int code) {
+    for (int steps = 0; code > lzw.ClearCodeValue && code <= MAX_TABLE_CODE && steps < 4096; ++steps)
+        code = lzw.PrefixTable[code];
+    return static_cast<unsigned char>(code);
+}
+
+// Pushes the string of a table code onto PixelStack (empty), last pixel
+// first, through its prefixes. An undefined code must be the slot being
+// defined: the previous string and its first pixel.
+Status PushString(LzwDecoder &lzw, int code, int previous, int slot, int &depth) {
+    constexpr int kMostSteps = MAX_TABLE_CODE - 2; // prefix steps of the longest string
+    int current = code;
+    if (lzw.PrefixTable[code] == CODE_UNSET) {
+        if (code != slot || previous == CODE_UNSET) return DEC_ERR_DEFECTIVE_IMAGE;
+        lzw.SuffixTable[slot] = lzw.PixelStack[depth++] = FirstPixelOf(lzw, previous);
+        current = previous;
+    }
+    for (int steps = 0; current > lzw.ClearCodeValue && current <= MAX_TABLE_CODE; ++steps) {
+        if (steps == kMostSteps) return DEC_ERR_DEFECTIVE_IMAGE;
+        lzw.PixelStack[depth++] = lzw.SuffixTable[current];
+        current = lzw.PrefixTable[current];
+    }
+    if (current > MAX_TABLE_CODE) return DEC_ERR_DEFECTIVE_IMAGE;
+    lzw.PixelStack[depth++] = static_cast<unsigned char>(current);
+    return kOk;
+}
+
+// Moves pixels from PixelStack into out[i...] until either runs out.
+void PopPixels(LzwDecoder &lzw, unsigned char *out, uint32_t count, uint32_t &i, int &depth) {
+    while (depth > 0 && i < count) out[i++] = lzw.PixelStack[--depth];
+}
+
+// Decodes `count` pixels on the state's fields alone, one code at a time.
+Status ExpandStepByStep(LzwDecoder &lzw, unsigned char *out, uint32_t count, bool image_ends) {
+    uint32_t i = 0;
+    int depth = lzw.StackDepth, previous = lzw.PreviousCode;
+    PopPixels(lzw, out, count, i, depth);
+    while (i < count) {
+        int code = 0;
+        if (Status status = TakeCode(lzw, &code)) return status;
+        if (code == lzw.EndCodeValue) {
+            if (i + 1 != count || !image_ends) return DEC_ERR_EARLY_EOF;
+            ++i;
+            continue;
+        }
+        if (code == lzw.ClearCodeValue) {
+            std::fill(std::begin(lzw.PrefixTable), std::end(lzw.PrefixTable), CODE_UNSET);
+            lzw.RestartCodes();
+            lzw.PreviousCode = previous = CODE_UNSET;
+            continue;
+        }
+        const int slot = lzw.CodeCounter - 2;
+        if (code < lzw.ClearCodeValue) {
+            out[i++] = static_cast<unsigned char>(code);
+        } else {
+            if (Status status = PushString(lzw, code, previous, slot, depth)) return status;
+            PopPixels(lzw, out, count, i, depth);
+        }
+        if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
+            lzw.PrefixTable[slot] = static_cast<int16_t>(previous);
+            lzw.SuffixTable[slot] = FirstPixelOf(lzw, code == slot ? previous : code);
+        }
+        previous = code;
+    }
+    lzw.PreviousCode = static_cast<int16_t>(previous);
+    lzw.StackDepth = static_cast<int16_t>(depth);
+    return kOk;
+}
+
+// Puts the fields back where the requests have come to: at the state noted
+// before decoding ahead, decoded on again up to the pixels handed out.
+void Rewind(LzwDecoder &lzw) {
+    const LzwDecoder::ResumePoint &at = lzw.Resume;
+    lzw.BitBuffer = at.BitBuffer;
+    lzw.BitCount = at.BitCount;
+    lzw.BlockBuffer[0] = at.BlockLeft;
+    lzw.BlockBuffer[1] = at.BlockNext;
+    SetCodes(lzw, at.Counter, at.Width, at.Previous, at.PreviousAt, at.Written);
+    if (lzw.Delivered > lzw.Written) {
+        Request nowhere{nullptr, lzw.Delivered, lzw.Delivered, lzw.Delivered};
+        DecodeRun(lzw, nowhere, false, 0);
+    }
+}
+
+// Makes the fields exact for the pixels handed out: unless the last code
+// decoded ahead is the one they end in, decoding goes back.
+void Settle(LzwDecoder &lzw) {
+    if (lzw.DecodedAhead && lzw.Delivered <= lzw.PreviousAt) Rewind(lzw);
+    lzw.DecodedAhead = false;
+}
+
+// Builds the fields that the copying keeps elsewhere or not at all, the
+// slots from `defined_end` on being undefined.
+void ShowState(LzwDecoder &lzw, int defined_end) {
+    lzw.StackDepth = static_cast<int16_t>(lzw.Written - lzw.Delivered);
+    // The next pixel on top: the window's pixels from the last one down.
+    const unsigned char *last = lzw.Window + (lzw.Written - lzw.WindowBase);
+    for (int depth = 0; depth < lzw.StackDepth; ++depth) lzw.PixelStack[depth] = *--last;
+    defined_end = std::max(defined_end, lzw.EndCodeValue + 1);
+    std::fill(lzw.PrefixTable, lzw.PrefixTable + lzw.EndCodeValue + 1, CODE_UNSET);
+    std::fill(lzw.PrefixTable + defined_end, std::end(lzw.PrefixTable), CODE_UNSET);
+    NoteLastPixels(lzw, defined_end);
+}
+
+// Shows the state and decodes the rest of the image step by step. A code
+// that failed was counted but defined nothing: its slot stays undefined.
+void GoStepByStep(LzwDecoder &lzw, bool failed_code_counted) {
+    Settle(lzw);
+    int defined_end = DefinedEnd(lzw.CodeCounter);
+    if (failed_code_counted) defined_end = std::min(defined_end, lzw.CodeCounter - 2);
+    if (!lzw.StateShown) ShowState(lzw, defined_end);
+    lzw.StepByStep = true;
 }
 
 } // namespace
@@ -397,44 +621,57 @@ void LzwDecoder::Start(int16_t min_code_size) {
     PreviousCode = CODE_UNSET;
     BitCount = 0;
     BitBuffer = 0;
-    TableDirtyFrom = std::min<int>(TableDirtyFrom, EndCodeValue);
-    ResetTable(*this);
-    Written = WindowBase = 0;
-    PreviousAt = PreviousLength = 0;
-    MovedInUse = TableMixed = false;
+    Written = Delivered = 0;
+    PlaceWindow(*this, 0);
+    std::fill(StringLength, StringLength + ClearCodeValue, uint16_t{1});
+    for (int code = 0; code < ClearCodeValue; ++code)
+        Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
+    PreviousAt = 0;
+    MovedInUse = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
+    NotedFrom = EndCodeValue + 1;
 }
 
 Status LzwDecoder::NextCode(int *code) {
-    TableMixed = true;
-    if (Status status = FillBits(*this, CodeWidth)) return status;
-    *code = static_cast<int>(BitBuffer & ((1u << CodeWidth) - 1));
-    BitBuffer >>= CodeWidth;
-    BitCount = static_cast<int16_t>(BitCount - CodeWidth);
-    int counter = CodeCounter, width = CodeWidth, growth_at = GrowthAt(width);
-    uint32_t mask = 0;
-    CountCode(counter, width, growth_at, mask);
-    CodeCounter = static_cast<int16_t>(counter);
-    CodeWidth = static_cast<int16_t>(width);
-    WidthLimit = static_cast<int16_t>(1 << width);
-    return kOk;
+    if (!StepByStep) GoStepByStep(*this, false);
+    return TakeCode(*this, code);
 }
 
-// First the pixels left over from the last request, then the strings of the
-// codes that follow; what the last string has beyond the request waits on
-// PixelStack for the next.
-Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends) {
-    uint32_t i = 0;
-    int depth = StackDepth;
-    while (depth > 0 && i < count) out[i++] = PixelStack[--depth];
-    StackDepth = static_cast<int16_t>(depth);
-    if (i == count) return kOk;
-
-    Request request{out + i, Written, Written + (count - i), Written};
-    const Status status = DecodeRun(*this, request, image_ends);
+// First the pixels left over from the last request, which wait in the
+// window, then the strings of the codes that follow; the part of the last
+// string beyond the request stays in the window for the next. A code that
+// stops the loop leaves a slot undefined among the defined ones, which only
+// the step-by-step decoding reads right.
+Status LzwDecoder::Expand(unsigned char *out, uint32_t count, bool image_ends, uint32_t pixels_after) {
+    if (StepByStep) return ExpandStepByStep(*this, out, count, image_ends);
+    StateShown = false;
+    const uint32_t waiting = std::min(Written - Delivered, count);
+    if (waiting != 0) std::memcpy(out, Window + (Delivered - WindowBase), waiting);
+    Delivered += waiting;
+    if (waiting == count) {
+        if (image_ends) Settle(*this);
+        return kOk;
+    }
+    DecodedAhead = false; // all decoded is handed out: decoding goes on from here
+    Request request{out + waiting, Written, Written + (count - waiting), Written};
+    const Status status = DecodeRun(*this, request, image_ends, request.target + pixels_after);
     request.CopyOut(*this, Written);
-    for (uint32_t p = Written; p > request.target;) PixelStack[depth++] = Window[--p - WindowBase];
-    StackDepth = static_cast<int16_t>(depth);
-    return status;
+    Delivered = std::min(Written, request.target);
+    if (status == kOk) return kOk;
+    GoStepByStep(*this, StoppedAtCode(status));
+    return status == kLastPixelMissing ? kOk : status;
+}
+
+void LzwDecoder::MakeStateReadable() {
+    if (StepByStep || StateShown) return;
+    Settle(*this);
+    ShowState(*this, DefinedEnd(CodeCounter));
+    StateShown = true;
+}
+
+void LzwDecoder::DropWaitingPixels() {
+    Delivered = Written;
+    StackDepth = 0;
+    DecodedAhead = false;
 }
 
 } // namespace pixkit::decode

@@ -41,6 +41,10 @@ inline constexpr std::size_t COPY_STEP = 16;
 inline constexpr std::size_t WINDOW_SIZE = 64 * 1024;
 inline constexpr std::size_t WINDOW_KEPT = 16 * 1024;
 inline constexpr std::size_t WINDOW_ROOM = MAX_STRING_LENGTH + COPY_STEP;
+// Past the window's end stands the pixel of each literal code (the low 8
+// bits of its value), so that a literal is copied as any string is: the
+// place of literal k is WINDOW_SIZE + k beyond the window's first byte.
+inline constexpr std::size_t LITERAL_ROOM = (std::size_t{1} << MAX_MIN_CODE_SIZE) + COPY_STEP;
 
 // An internal step's outcome: kOk or the DEC_ERR_* code of its failure.
 using Status = int16_t;
@@ -80,38 +84,78 @@ struct LzwDecoder {
     void Start(int16_t min_code_size);
     // Decodes `count` pixels into out; `image_ends` says that they are the
     // image's last, so that the end code may stand in for the very last.
-    Status Expand(unsigned char *out, uint32_t count, bool image_ends);
-    // Takes the next code, counting it (codes read one by one).
+    // `pixels_after` more pixels of the image follow: some of them may be
+    // decoded ahead, for the next requests.
+    Status Expand(unsigned char *out, uint32_t count, bool image_ends, uint32_t pixels_after = 0);
+    // Takes the next code, counting it (codes read one by one). From then
+    // on the image is decoded step by step.
     Status NextCode(int *code);
     // The code counter and width as a clear code leaves them.
     void RestartCodes();
+    // Fills in what decoding keeps elsewhere or builds only when asked
+    // (StackDepth, PixelStack, PrefixTable and SuffixTable; after decoding
+    // ahead, the counters and the bit input too), so that every field reads
+    // as the step-by-step algorithm leaves it. Decoding goes on from there.
+    void MakeStateReadable();
+    // Drops the pixels waiting for the next request: the image has ended.
+    void DropWaitingPixels();
 
-    // PrefixTable entries from TableDirtyFrom up to TableDirtyTo may be
-    // defined; every other entry is CODE_UNSET. At first the whole table is
-    // unknown.
-    int TableDirtyFrom = 0;
-    int TableDirtyTo = static_cast<int>(TABLE_SIZE);
-    // Pixels written into Window since the image's start, and the position
-    // of Window's first byte.
+    // Decoding works in two ways. Normally strings are copied from the
+    // window, and the fields above that it does not keep up to date are
+    // built by MakeStateReadable:
+    // - the waiting pixels stand in the window from Delivered to Written;
+    // - the defined codes are those above EndCodeValue and below
+    //   CodeCounter - 1 (slots are defined in turn); PrefixTable holds
+    //   their prefixes, and entries beyond them are left as they were;
+    // - SuffixTable holds the last pixel of the codes whose place has left
+    //   the window (noted when it left, since only their rebuilding needs
+    //   it); the others are read from the window.
+    // Once codes were read one by one (NextCode), which counts codes that
+    // define no slot, or once decoding failed, the state is made readable
+    // and StepByStep set: the image goes on decoding on the fields above
+    // alone, as the algorithm describes it.
+    bool StepByStep = false;
+    bool StateShown = false; // MakeStateReadable has nothing new to build
+    // A request that leaves decoding within a sub-block may go on decoding
+    // the next requests' pixels (they wait in the window), as long as what
+    // it decodes can be decoded again from where the request ended: then
+    // the fields above describe a later point, and the point where the
+    // request ended is noted here, so that MakeStateReadable can go back to
+    // it and decode on to the pixels handed out.
+    struct ResumePoint {
+        uint32_t BitBuffer;
+        int16_t BitCount;
+        unsigned char BlockLeft, BlockNext; // BlockBuffer[0] and [1]
+        int Counter, Width, Previous;
+        uint32_t PreviousAt, Written;
+    } Resume{};
+    bool DecodedAhead = false;
+    // The last request met fewer than 1.25 pixels a code: the next one
+    // stores literals on a path of their own.
+    bool LiteralsApart = false;
+    // Pixels written into Window since the image's start, those handed out,
+    // and the position of Window's first byte.
     uint32_t Written = 0;
+    uint32_t Delivered = 0;
     uint32_t WindowBase = 0;
     // Where each defined code's string lies in the window: the position of
-    // its first pixel (pixels counted from the image's start), its length.
+    // its first pixel (pixels counted from the image's start), its length;
+    // for a literal code, its pixel past the window's end and 1.
     uint32_t StringAt[TABLE_SIZE];
     uint16_t StringLength[TABLE_SIZE];
-    // The same for the string of PreviousCode (an empty string at its
-    // position when there is none).
+    // Where the string of PreviousCode begins (it ends at Written; an empty
+    // string there when there is none).
     uint32_t PreviousAt = 0;
-    uint32_t PreviousLength = 0;
     // Where the string of a code whose place left the window was last
     // rebuilt, if MovedInUse (then entries never written are 0): its second
     // place, for as long as it is in the window and the code's slot was not
-    // defined again. TableMixed: codes were also read one by one in this
-    // image, so its table may disagree with the window and is always walked.
+    // defined again.
     uint32_t MovedAt[TABLE_SIZE];
+    // The first slot whose last pixel was not noted yet as its place left
+    // the window.
+    int NotedFrom = 0;
     bool MovedInUse = false;
-    bool TableMixed = false;
-    unsigned char Window[WINDOW_SIZE];
+    unsigned char Window[WINDOW_SIZE + LITERAL_ROOM];
 
     // Provided, so that a new decoder is not zero-filled first: every
     // entry of its tables and window is written before it is read.

@@ -238,7 +238,10 @@ void ExpectSameTables(const GifDecoderState &got, const LiteralLzw &want, bool a
 
 // Reads the scenario's image with both decoders, request by request, up to
 // the first failure or the end of the image; returns the requests made.
-int ComparePixelReading(const Scenario &s, unsigned seed) {
+// The results, the rows and the stream position are compared after every
+// request, the state after every `look_every`-th one, after a failure and
+// at the image's end (in between, the decoder may decode ahead).
+int ComparePixelReading(const Scenario &s, unsigned seed, int look_every = 1) {
     const Bytes stream = WholeStream(s);
     GifFileInfo *gif = OpenAtImage(stream);
     EXPECT_NE(gif, nullptr) << s.name;
@@ -269,19 +272,21 @@ int ComparePixelReading(const Scenario &s, unsigned seed) {
         const std::string where = s.name + ", request " + std::to_string(requests) + " of " +
                                   std::to_string(length) + (single ? " (pixel)" : "") + ", " +
                                   std::to_string(left) + " left";
+        const bool look = requests % look_every == 0 || want != 0 || reference.PixelsLeft == 0;
+        if (look) state.MakeStateReadable();
         EXPECT_EQ(got, want == 0 ? 1 : 0) << where;
         EXPECT_EQ(_GifError, want) << where;
         const auto differ = std::mismatch(row.begin(), row.end(), want_row.begin());
         EXPECT_EQ(differ.first, row.end()) << where << ": byte " << (differ.first - row.begin()) << " of "
                                            << row.size() << " is " << int(*differ.first) << ", not "
                                            << int(*differ.second);
-        ExpectSameState(state, reference, want != 0, where);
+        if (look) ExpectSameState(state, reference, want != 0, where);
         EXPECT_EQ(std::ftell(state.Stream) - start, static_cast<long>(reference.Position())) << where;
         if (testing::Test::HasFailure()) break;
         if (want != 0) {
             done = !negative; // a negative count is refused and changes nothing
         } else {
-            ExpectSameTables(state, reference, requests % 16 == 0 || reference.PixelsLeft == 0, where);
+            if (look) ExpectSameTables(state, reference, requests % 16 == 0 || reference.PixelsLeft == 0, where);
             if (testing::Test::HasFailure()) break;
             done = reference.PixelsLeft == 0;
         }
@@ -312,6 +317,7 @@ void CompareCodeReading(const Scenario &s) {
         _GifError = 0;
         const int16_t got = DGifGetLZCodes(gif, &code);
         const std::string where = s.name + ", code " + std::to_string(n);
+        state.MakeStateReadable();
         ASSERT_EQ(got, want == 0 ? 1 : 0) << where;
         ASSERT_EQ(_GifError, want) << where;
         ExpectSameState(state, reference, want != 0, where);
@@ -356,6 +362,7 @@ void CompareMixedReading(const Scenario &s, unsigned seed) {
                 got = DGifGetLine(gif, row.data(), length);
                 ASSERT_EQ(row, want_row) << where;
             }
+            state.MakeStateReadable();
             ASSERT_EQ(got, want == 0 ? 1 : 0) << where;
             ASSERT_EQ(_GifError, want) << where;
             ExpectSameState(state, reference, want != 0, where);
@@ -389,6 +396,19 @@ TEST(LiteralDecoderComparison, RandomAndHostileCodeStreamsOfEveryCodeSize) {
     }
     EXPECT_EQ(scenarios, 960);
     EXPECT_GT(requests, 10000);
+}
+
+// Requests between two looks at the state may take pixels decoded ahead of
+// them; the state then shown is where the requests have come to, the
+// stream never read ahead.
+TEST(LiteralDecoderComparison, StateLookedAtNowAndThen) {
+    for (int code_size = 0; code_size <= 11; ++code_size) {
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            const Scenario s = MakeScenario(code_size, seed * 31337 + static_cast<unsigned>(code_size));
+            ComparePixelReading(s, seed, 2 + static_cast<int>(seed % 6));
+            if (testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 TEST(LiteralDecoderComparison, CodeByCodeReadingOfEveryCodeSize) {

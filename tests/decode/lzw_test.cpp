@@ -55,6 +55,7 @@ TEST(LzwDecoding, ThreeByOneImageWithASelfDefinedCode) {
     unsigned char row[3] = {9, 9, 9};
     ASSERT_EQ(DGifGetLine(gif, row, 3), 1);
     EXPECT_EQ(Bytes(row, row + 3), (Bytes{1, 1, 1}));
+    State(gif).MakeStateReadable();
     const GifDecoderState &state = State(gif);
     EXPECT_EQ(state.PrefixTable[6], 1); // slot 6: the string 1, 1
     EXPECT_EQ(state.SuffixTable[6], 1);
@@ -233,6 +234,7 @@ TEST(LzwDecoding, PixelsLeftOverAreHandedOutFirst) {
     for (int length : {1, 2, 5, 11, 281}) {
         ASSERT_EQ(DGifGetLine(gif, &out[at], length), 1);
         at += static_cast<std::size_t>(length);
+        State(gif).MakeStateReadable();
         saw_waiting_pixels |= State(gif).StackDepth > 0;
     }
     EXPECT_TRUE(saw_waiting_pixels);
@@ -293,6 +295,7 @@ TEST(LzwDecoding, WidthStaysAt12AfterTheTableIsFull) {
     ASSERT_NE(gif, nullptr);
     Bytes out(pixels.size());
     ASSERT_EQ(DGifGetLine(gif, out.data(), 120 * 60), 1);
+    State(gif).MakeStateReadable();
     const GifDecoderState &state = State(gif);
     EXPECT_EQ(state.CodeWidth, 12);
     EXPECT_EQ(state.WidthLimit, 4096);
@@ -300,6 +303,7 @@ TEST(LzwDecoding, WidthStaysAt12AfterTheTableIsFull) {
     const int16_t last_prefix = state.PrefixTable[4095];
     EXPECT_NE(last_prefix, CODE_UNSET);
     ASSERT_EQ(DGifGetLine(gif, out.data() + 120 * 60, 120 * 40), 1);
+    State(gif).MakeStateReadable();
     EXPECT_EQ(state.PrefixTable[4095], last_prefix);
     EXPECT_EQ(out, pixels);
     EXPECT_TRUE(NextIsTrailer(gif));
@@ -480,6 +484,7 @@ TEST(LzwDecoding, CodesReadAfterARawSubBlockComeFromAClearedBuffer) {
 TEST(LzwDecoding, StateAtTheImageStart) {
     GifFileInfo *gif = OpenAtImage(OneRowImage(3, kThreeOnes));
     ASSERT_NE(gif, nullptr);
+    State(gif).MakeStateReadable();
     const GifDecoderState &state = State(gif);
     EXPECT_EQ(state.StateFlags, 0);
     EXPECT_EQ(state.MinCodeSize, 2);
@@ -495,6 +500,7 @@ TEST(LzwDecoding, StateAtTheImageStart) {
     for (int16_t prefix : state.PrefixTable) ASSERT_EQ(prefix, CODE_UNSET);
     unsigned char pixel;
     ASSERT_EQ(DGifGetPixel(gif, &pixel), 1); // reads clear and 1: 6 bits of the first byte
+    State(gif).MakeStateReadable();
     EXPECT_EQ(pixel, 1);
     EXPECT_EQ(state.CodeCounter, 7); // 6, 7 with the clear, back to 6, then 7
     EXPECT_EQ(state.BitCount, 2);
@@ -502,6 +508,7 @@ TEST(LzwDecoding, StateAtTheImageStart) {
     EXPECT_EQ(state.BlockBuffer[0], 1); // one unread byte, next at index 2
     EXPECT_EQ(state.BlockBuffer[1], 2);
     ASSERT_EQ(DGifGetPixel(gif, &pixel), 1); // code 6: two pixels, one waits
+    State(gif).MakeStateReadable();
     EXPECT_EQ(state.StackDepth, 1);
     EXPECT_EQ(state.CodeCounter, 8);
     EXPECT_EQ(state.CodeWidth, 3);

@@ -119,6 +119,7 @@ TEST(LzwUnit, LongStringsAndOldStringsComeOutWhole) {
         ASSERT_EQ(decoder.Read(out, pixels.size(), {1, 7, 16, 17, 4096, 70000, 3}), 0) << name;
         EXPECT_EQ(out, pixels) << name;
         if (!c.clear_when_full) {
+            decoder.lzw->MakeStateReadable();
             int old = 0; // defined codes whose place has left the window
             for (int k = decoder.lzw->EndCodeValue + 1; k <= pixkit::decode::MAX_TABLE_CODE; ++k)
                 old += decoder.lzw->PrefixTable[k] != pixkit::decode::CODE_UNSET &&
