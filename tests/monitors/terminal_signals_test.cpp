@@ -217,11 +217,35 @@ TEST_F(TerminalSignalsTest, ASignalInTheMiddleOfASixelPictureEndsThePictureFirst
     SignalAtRandomMoments("sixel", LiveRuns(12));
 }
 
+// Every signal whose default ends the program, not only the common ones:
+// each gives the terminal back and then ends the viewer as it would have.
+TEST_F(TerminalSignalsTest, EverySignalThatEndsTheViewerGivesTheTerminalBackFirst) {
+    const int signals[] = {SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU,   SIGTRAP, SIGSYS,       SIGVTALRM,
+                           SIGPROF, SIGSTKFLT, SIGPWR,  SIGIO,     SIGPIPE, SIGRTMIN + 2, SIGRTMAX};
+    for (int signal : signals) {
+        Pty pty;
+        ASSERT_TRUE(pty.ready());
+        const std::string before = pty.Settings();
+        const pid_t pid = Start(pty, "symbols");
+        ASSERT_GT(pid, 0);
+        std::string written;
+        ASSERT_TRUE(WaitUntil([&] { written += pty.Drain(); return written.find("\x1b[?1049h") != std::string::npos; }, 20));
+        kill(pid, signal);
+        const int status = Wait(pid, pty, &written, 10);
+        ScreenState screen;
+        screen.Feed(written);
+        EXPECT_EQ(status, 128 + signal) << "signal " << signal;
+        EXPECT_FALSE(screen.alternate) << "signal " << signal << " left the alternate screen";
+        EXPECT_TRUE(screen.cursor_shown) << "signal " << signal << " left the cursor hidden";
+        EXPECT_EQ(pty.Settings(), before) << "signal " << signal << " left the terminal's settings changed";
+    }
+}
+
 TEST_F(TerminalSignalsTest, SignalsIgnoredAtTheStartStayIgnored) {
     Pty pty;
     ASSERT_TRUE(pty.ready());
     const std::string before = pty.Settings();
-    const pid_t pid = Start(pty, "symbols", {SIGHUP, SIGINT});
+    const pid_t pid = Start(pty, "symbols", {SIGHUP, SIGINT, SIGUSR1});
     ASSERT_GT(pid, 0);
     std::string written;
     // Past the start of the monitor (the picture is up).
@@ -229,6 +253,7 @@ TEST_F(TerminalSignalsTest, SignalsIgnoredAtTheStartStayIgnored) {
     Pause(300);
     kill(pid, SIGHUP);
     kill(pid, SIGINT);
+    kill(pid, SIGUSR1);
     EXPECT_EQ(Wait(pid, pty, &written, 0.5), -1) << "an ignored signal ended the viewer";
 }
 
