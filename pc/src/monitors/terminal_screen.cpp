@@ -92,7 +92,7 @@ void TerminalScreen::EnterScreen() {
     messages_.Keep();
 }
 
-void TerminalScreen::Release() noexcept {
+void TerminalScreen::Release(bool ask_cursor) noexcept {
     const int saved_errno = errno;
     bool left = false;
     if (fd_ >= 0) {
@@ -118,7 +118,7 @@ void TerminalScreen::Release() noexcept {
         if (write(fd_, "\r\n", 2) != 2) {
             // Nothing more to do for a terminal that takes no more.
         }
-    } else if (left && ending == TerminalMessages::Ending::Nothing && raw_ && !silent_)
+    } else if (ask_cursor && left && ending == TerminalMessages::Ending::Nothing && raw_ && !silent_)
         StartFreshLine(fd_, kCursorTimeoutMs);
     if (fd_ >= 0 && raw_) {
         tcsetattr(fd_, TCSADRAIN, &saved_);

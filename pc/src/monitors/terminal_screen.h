@@ -54,9 +54,12 @@ public:
     bool on_screen() const { return on_screen_ != 0; }
 
     // Gives the terminal back as it was: normal screen, cursor, cooked
-    // mode, the kept standard error written out. Async-signal-safe; may be
-    // called more than once.
-    void Release() noexcept;
+    // mode, the kept standard error written out. With `ask_cursor`, asks
+    // the terminal where the cursor is when a new line may be needed for
+    // the shell's prompt; never on a stop, when the shell may have the
+    // terminal already and would take the answer as typed. Async-signal-
+    // safe; may be called more than once.
+    void Release(bool ask_cursor = true) noexcept;
 
     // Takes the terminal again after Release (raw mode; the alternate
     // screen if it was in use). False while the process is in the
