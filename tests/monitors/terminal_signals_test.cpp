@@ -3,7 +3,7 @@
 // a signal ends the viewer, the terminal is given back exactly (stty -a)
 // and what was written leaves it on the normal screen, cursor shown, no
 // picture string open; a signal ignored when the viewer started stays
-// ignored.
+// ignored; a terminal that hangs up ends the viewer.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -114,6 +114,26 @@ TEST_F(TerminalSignalsTest, SignalsIgnoredAtTheStartStayIgnored) {
     kill(pid, SIGINT);
     kill(pid, SIGUSR1);
     EXPECT_EQ(WaitDraining(pid, pty, &written, 0.5), -1) << "an ignored signal ended the viewer";
+}
+
+// The terminal hung up (its window closed, its tmux pane killed) under
+// nohup: nothing will ever be typed again, so the viewer ends as SIGHUP
+// would, and its display is free for the next program.
+TEST_F(TerminalSignalsTest, AHungUpTerminalEndsTheViewerAsSighupWouldAlsoUnderNohup) {
+    Pty pty;
+    ASSERT_TRUE(pty.ready());
+    const pid_t pid = Start(pty, "symbols", {SIGHUP});
+    ASSERT_GT(pid, 0);
+    std::string written;
+    ASSERT_TRUE(WaitUntil([&] { written += pty.Drain(); return written.find("\x1b[?1049h") != std::string::npos; }, 20));
+    Pause(300);
+    pty.HangUp();
+    EXPECT_EQ(WaitDraining(pid, pty, &written, 5), 128 + SIGHUP) << "the viewer outlived its terminal";
+    const RunResult next = RunProgram({.program = BinaryPath("monovue/monovue"),
+                                       .args = {"-q", dir_.Path("picture.gif")},
+                                       .env = {{"PIXKIT_KEYS", "esc"}},
+                                       .display = dir_.Path("display")});
+    EXPECT_EQ(next.status, 0) << next.err;
 }
 
 } // namespace

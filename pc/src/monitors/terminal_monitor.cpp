@@ -196,6 +196,9 @@ void TerminalMonitor::Input() {
     }
     const uint64_t now = NowMs();
     screen_.ReadInput(&decoder_, now);
+    // The terminal is gone: end as its hang-up signal would, also when
+    // that signal is ignored (nohup), rather than wait for keys for ever.
+    if (screen_.hung_up()) EndAsSignalled(SIGHUP);
     while (auto key = decoder_.Next(now))
         if (keys_.size() < kKeyBuffer) keys_.push_back(*key);
 }

@@ -140,10 +140,13 @@ bool TerminalScreen::Retake() {
 void TerminalScreen::ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms) {
     for (;;) {
         pollfd wait{fd_, POLLIN, 0};
-        if (poll(&wait, 1, 0) <= 0 || !(wait.revents & POLLIN)) return;
+        if (poll(&wait, 1, 0) <= 0) return;
+        if (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+        if (!(wait.revents & POLLIN)) return;
         char buffer[256];
         ssize_t got = read(fd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EIO) hung_up_ = true;
         if (got <= 0) return;
         decoder->Feed(std::string_view(buffer, static_cast<std::size_t>(got)), now_ms);
         if (static_cast<std::size_t>(got) < sizeof buffer) return;

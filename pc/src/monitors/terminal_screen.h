@@ -68,6 +68,9 @@ public:
 
     // Reads what the terminal has sent, without waiting.
     void ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms);
+    // True once a read found the terminal hung up (its window closed, its
+    // tmux pane killed): nothing will ever come from it again.
+    bool hung_up() const { return hung_up_; }
 
     // Writes all of `bytes` (retrying on interruption).
     void Write(std::string_view bytes) noexcept;
@@ -85,6 +88,7 @@ private:
     int fd_ = -1;      // /dev/tty, closed by the destructor
     TerminalMessages messages_;
     bool silent_ = false; // the terminal did not answer the query
+    bool hung_up_ = false;
     termios saved_{};
     volatile sig_atomic_t raw_ = 0;
     volatile sig_atomic_t on_screen_ = 0;
