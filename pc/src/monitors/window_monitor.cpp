@@ -137,12 +137,9 @@ bool WindowMonitor::Start(std::string *why) {
         return false;
     }
     video_.up = true;
-    const char *title = program_invocation_short_name && *program_invocation_short_name
-                            ? program_invocation_short_name
-                            : "pixkit";
     const SDL_Rect size = WindowSize();
-    window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+    window_.reset(SDL_CreateWindow(MonitorTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                   size.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (!window_) {
         *why = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
