@@ -125,6 +125,10 @@ void TerminalPicture::MakeCanvas() {
                                                     ? CHAFA_CANVAS_MODE_TRUECOLOR
                                                 : colours_ == TerminalColours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
                                                                                           : CHAFA_CANVAS_MODE_INDEXED_16);
+    // The 240 colours are chosen by how far they look (DIN99d) rather than
+    // by their RGB distance, which turns a pale blue sky purple.
+    if (symbols && colours_ == TerminalColours::Indexed256)
+        chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_dither_mode(config, symbols ? DitherMode(settings_.dither) : CHAFA_DITHER_MODE_NONE);
     // No contrast stretching or colour boosts: the screen's colours as
     // they are.
