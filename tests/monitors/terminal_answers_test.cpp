@@ -8,7 +8,6 @@
 
 #include "live_support.h"
 #include "terminal_pty.h"
-#include "test_gif.h"
 
 namespace pixkit::test {
 namespace {
@@ -41,12 +40,7 @@ class TerminalAnswersTest : public ::testing::TestWithParam<Claim> {
   protected:
     void SetUp() override {
         if (FindProgram("stty").empty()) GTEST_SKIP() << "needs stty";
-        TestGif gif{.width = 320, .height = 200, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        TestImage image{.left = 0, .top = 0, .width = 320, .height = 200};
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) image.pixels.push_back(static_cast<unsigned char>((x / 9 + y / 3) % 2));
-        gif.images.push_back(image);
-        WriteTestGif(dir_.Path("picture.gif"), gif);
+        WriteBlocksPicture(dir_.Path("picture.gif"), 9, 3);
     }
     ScratchDir dir_;
 };

@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "live_support.h"
-#include "test_gif.h"
+#include "terminal_pty.h"
 
 namespace pixkit::test {
 namespace {
@@ -19,12 +19,7 @@ class TerminalJobControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (FindProgram("tmux").empty() || FindProgram("bash").empty()) GTEST_SKIP() << "needs tmux and bash";
-        TestGif gif{.width = 320, .height = 200, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        TestImage image{.left = 0, .top = 0, .width = 320, .height = 200};
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) image.pixels.push_back(static_cast<unsigned char>((x / 40 + y / 40) % 2));
-        gif.images.push_back(image);
-        WriteTestGif(dir_.Path("picture.gif"), gif);
+        WriteBlocksPicture(dir_.Path("picture.gif"), 40, 40);
         const std::string d = dir_.Path();
         // The viewer in the script's process group, as a child of the script.
         std::ofstream(dir_.Path("viewer.sh"))

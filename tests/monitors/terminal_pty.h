@@ -1,6 +1,7 @@
 // A viewer on a pseudo-terminal of the test's own: the test reads every
 // byte the viewer writes, types or answers what a terminal would, and can
-// hang the terminal up; and what those bytes leave the terminal showing.
+// hang the terminal up; what those bytes leave the terminal showing; and
+// the black and white picture these tests show.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "live_support.h"
+#include "test_gif.h"
 
 namespace pixkit::test {
 
@@ -105,6 +107,17 @@ class Pty {
         }
     }
 
+    // Takes what the program writes into *written until it has entered its
+    // alternate screen (at most 20 s); whether it has.
+    bool AwaitScreen(std::string *written) {
+        return WaitUntil(
+            [&] {
+                *written += Drain();
+                return written->find("\x1b[?1049h") != std::string::npos;
+            },
+            20);
+    }
+
     // Waits up to `milliseconds` for the program to write something.
     void AwaitOutput(int milliseconds) {
         pollfd wait{master_, POLLIN, 0};
@@ -128,6 +141,17 @@ class Pty {
     int master_ = -1, slave_ = -1;
     std::string name_;
 };
+
+// Writes a 320 x 200 black and white picture to `path`: pixel (x, y) is
+// white where (x / across + y / down) is odd, blocks of `across` x `down`.
+inline void WriteBlocksPicture(const std::string &path, int across, int down) {
+    TestGif gif{.width = 320, .height = 200, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
+    TestImage image{.left = 0, .top = 0, .width = 320, .height = 200};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) image.pixels.push_back(static_cast<unsigned char>((x / across + y / down) % 2));
+    gif.images.push_back(image);
+    WriteTestGif(path, gif);
+}
 
 // Starts monovue -q `gif` on the terminal monitor as the session of `pty`
 // (its controlling terminal), its standard error to `dir`/stderr and its

@@ -12,7 +12,6 @@
 
 #include "live_support.h"
 #include "terminal_pty.h"
-#include "test_gif.h"
 
 namespace pixkit::test {
 namespace {
@@ -21,12 +20,7 @@ class TerminalSignalsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (FindProgram("stty").empty()) GTEST_SKIP() << "needs stty";
-        TestGif gif{.width = 320, .height = 200, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        TestImage image{.left = 0, .top = 0, .width = 320, .height = 200};
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) image.pixels.push_back(static_cast<unsigned char>((x / 7 + y / 5) % 2));
-        gif.images.push_back(image);
-        WriteTestGif(dir_.Path("picture.gif"), gif);
+        WriteBlocksPicture(dir_.Path("picture.gif"), 7, 5);
     }
 
     pid_t Start(const Pty &pty, const std::string &drawing, const std::vector<int> &ignored = {}) {
@@ -88,7 +82,7 @@ TEST_F(TerminalSignalsTest, EverySignalThatEndsTheViewerGivesTheTerminalBackFirs
         const pid_t pid = Start(pty, "symbols");
         ASSERT_GT(pid, 0);
         std::string written;
-        ASSERT_TRUE(WaitUntil([&] { written += pty.Drain(); return written.find("\x1b[?1049h") != std::string::npos; }, 20));
+        ASSERT_TRUE(pty.AwaitScreen(&written));
         kill(pid, signal);
         const int status = WaitDraining(pid, pty, &written, 10);
         ScreenState screen;
@@ -108,7 +102,7 @@ TEST_F(TerminalSignalsTest, SignalsIgnoredAtTheStartStayIgnored) {
     ASSERT_GT(pid, 0);
     std::string written;
     // Past the start of the monitor (the picture is up).
-    ASSERT_TRUE(WaitUntil([&] { written += pty.Drain(); return written.find("\x1b[?1049h") != std::string::npos; }, 20));
+    ASSERT_TRUE(pty.AwaitScreen(&written));
     Pause(300);
     kill(pid, SIGHUP);
     kill(pid, SIGINT);
@@ -125,7 +119,7 @@ TEST_F(TerminalSignalsTest, AHungUpTerminalEndsTheViewerAsSighupWouldAlsoUnderNo
     const pid_t pid = Start(pty, "symbols", {SIGHUP});
     ASSERT_GT(pid, 0);
     std::string written;
-    ASSERT_TRUE(WaitUntil([&] { written += pty.Drain(); return written.find("\x1b[?1049h") != std::string::npos; }, 20));
+    ASSERT_TRUE(pty.AwaitScreen(&written));
     Pause(300);
     pty.HangUp();
     EXPECT_EQ(WaitDraining(pid, pty, &written, 5), 128 + SIGHUP) << "the viewer outlived its terminal";
