@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <pc/heap.h>
+#include <pc/monitor.h>
 #include <pc/runtime.h>
 
 #include "display.h"
@@ -186,6 +187,7 @@ int main(int argc, char **argv) {
     GifFileInfo *gif = nullptr;
     if (file_count == 1) {
         GifFileName = files[0];
+        pc_monitor_file(GifFileName); // the window's title names it
         gif = DGifOpenFileName(GifFileName);
     } else {
         GifFileName = "Stdin";

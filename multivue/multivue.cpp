@@ -5,6 +5,7 @@
 #include <pc/console.h>
 #include <pc/graphics.h>
 #include <pc/heap.h>
+#include <pc/monitor.h>
 #include <pc/runtime.h>
 #include <pixkit/getarg.h>
 #include <pixkit/qprintf.h>
@@ -368,6 +369,7 @@ int main(int argc, char **argv) {
     GifFileInfo *gif = nullptr;
     if (file_count == 1) {
         GifFileName = file_names[0];
+        pc_monitor_file(GifFileName); // the window's title names it
         gif = DGifOpenFileName(GifFileName);
     } else {
         GifFileName = "Stdin";

@@ -1,13 +1,18 @@
 #include "fatal_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
 namespace pc {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGTERM};
+// Every signal whose default action ends the process, but the real-time
+// ones, which are added by number (their range is known only at run time).
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr int kHighestSignal = 64;
 
 std::atomic<GiveBack> g_give_back[4];
@@ -29,14 +34,35 @@ const StartingDispositions &Starting() {
     return starting;
 }
 
-void OnFatalSignal(int signal) {
+// Calls `act` for every signal that ends the process by default.
+template <typename Act> void ForEachFatalSignal(Act act) {
+    for (int signal : kFatalSignals) act(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal <= kHighestSignal; ++signal) act(signal);
+}
+
+void GiveEverythingBack() noexcept {
     for (auto &give_back : g_give_back)
         if (GiveBack function = give_back.load()) function();
+}
+
+// Ends the process by `signal`'s default action (whatever the disposition
+// was), after the handler that calls it returns or at once.
+[[noreturn]] void DieBy(int signal) noexcept {
     struct sigaction standard{};
     sigemptyset(&standard.sa_mask);
     standard.sa_handler = SIG_DFL;
     sigaction(signal, &standard, nullptr);
-    raise(signal); // delivered when the handler returns
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    raise(signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr); // outside a handler: delivered here
+    _exit(128 + signal);                      // a signal whose default ends nothing
+}
+
+void OnFatalSignal(int signal) {
+    GiveEverythingBack();
+    DieBy(signal); // delivered when the handler returns
 }
 
 } // namespace
@@ -49,17 +75,24 @@ void CatchFatalSignals(GiveBack give_back) {
         GiveBack none = nullptr;
         if (slot.load() == give_back || slot.compare_exchange_strong(none, give_back)) break;
     }
-    for (int signal : kFatalSignals) {
-        if (IgnoredAtStart(signal)) continue;
-        struct sigaction action{};
-        action.sa_handler = &OnFatalSignal;
-        sigemptyset(&action.sa_mask);
-        // Each handler blocks the others, so that the terminal is given
-        // back once and then the first signal ends the program.
-        for (int other : kFatalSignals) sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
-    }
+    struct sigaction action{};
+    action.sa_handler = &OnFatalSignal;
+    // Each handler blocks the others, so that the terminal is given back
+    // once and then the first signal ends the program.
+    sigemptyset(&action.sa_mask);
+    ForEachFatalSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
+    action.sa_flags = SA_RESETHAND;
+    ForEachFatalSignal([&](int signal) {
+        if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
+    });
+}
+
+void EndAsSignalled(int signal) noexcept {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr); // no handler of ours runs meanwhile
+    GiveEverythingBack();
+    DieBy(signal);
 }
 
 } // namespace pc

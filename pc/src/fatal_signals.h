@@ -10,10 +10,17 @@ namespace pc {
 using GiveBack = void (*)() noexcept;
 
 // Registers `give_back` (at most a few are kept; registering one again is
-// harmless) and installs the handlers for SIGHUP, SIGINT, SIGQUIT, SIGILL,
-// SIGABRT, SIGFPE, SIGSEGV, SIGBUS and SIGTERM. A signal that was ignored
-// when the program started stays ignored (nohup keeps working).
+// harmless) and installs the handlers for every signal whose default action
+// ends the process (SIGHUP, SIGINT, SIGTERM, SIGSEGV, SIGXCPU, SIGUSR1, the
+// real-time signals and the rest). A signal that was ignored when the
+// program started stays ignored (nohup keeps working).
 void CatchFatalSignals(GiveBack give_back);
+
+// Gives everything back as the handlers do and ends the process as
+// `signal`'s default action would, even when the signal is ignored: for an
+// end the program finds out itself (its terminal hung up). Async-signal-
+// safe.
+[[noreturn]] void EndAsSignalled(int signal) noexcept;
 
 // True when `signal` was ignored when the program started; for the
 // handlers installed elsewhere (the terminal's stop signal).

@@ -1,10 +1,19 @@
 #include "monitor.h"
 
+#include <errno.h>
+
 #include "monitors/monitors.h"
+#include "pc/monitor.h"
 #include "setup_failure.h"
 
 namespace pc {
 namespace {
+
+// The file the program named with pc_monitor_file.
+std::string &ShownFile() {
+    static std::string file;
+    return file;
+}
 
 class NoneMonitor final : public Monitor {
 public:
@@ -57,6 +66,13 @@ std::unique_ptr<Monitor> OpenMonitorWhenNeeded(const Config &config, void (*star
     return std::make_unique<MonitorWhenNeeded>(config, started);
 }
 
+std::string MonitorTitle() {
+    const std::string program = program_invocation_short_name && *program_invocation_short_name
+                                    ? program_invocation_short_name
+                                    : "pixkit";
+    return ShownFile().empty() ? program : program + " - " + ShownFile();
+}
+
 std::unique_ptr<Monitor> MakeNoneMonitor() { return std::make_unique<NoneMonitor>(); }
 
 std::unique_ptr<Monitor> OpenMonitor(const Config &config) {
@@ -78,3 +94,5 @@ std::unique_ptr<Monitor> OpenMonitor(const Config &config) {
 }
 
 } // namespace pc
+
+extern "C" void pc_monitor_file(const char *name) { pc::ShownFile() = name ? name : ""; }

@@ -52,6 +52,10 @@ public:
     virtual void Restore() noexcept = 0;
 };
 
+// The title of a window monitor: the program's name, and the file it
+// shows when the program named one (pc_monitor_file).
+std::string MonitorTitle();
+
 // The monitor that shows nothing.
 std::unique_ptr<Monitor> MakeNoneMonitor();
 

@@ -650,5 +650,48 @@ TEST_F(WindowMonitorTest, CtrlCEndsTheProgramAsSigintDoes) {
     }
 }
 
+// A bare X server (no window manager) and a machine without a sound card,
+// as a new user's may be: Alt+Enter makes the window itself cover the
+// screen and the picture is laid out for it; the second Alt+Enter gives
+// the window back its size, and R draws it again, right each time. The
+// title names the program and its file; ALSA's own complaints about the
+// missing card are not printed.
+TEST_F(WindowMonitorTest, OnABareServerAltEnterCoversTheScreenTheTitleNamesTheFileAndNoSoundIsQuiet) {
+    const std::string gif = BlockPicture(dir_, 640, 480, 8);
+    // ALSA (SDL's first choice) with a card that is not there.
+    const unsigned long window =
+        Show("multivue/multivue", {"-q", "-u", "SVGA256.2", gif}, {},
+             {FindProgram("env"), "SDL_AUDIODRIVER=alsa", "ALSA_CARD=pixkit-no-such-card"});
+    ASSERT_NE(window, 0u) << ReadFile(dir_.Path("stderr"));
+    EXPECT_EQ(OnServer({xdotool_, "getwindowname", std::to_string(window)}).value_or(""), "multivue - " + gif + "\n");
+    const auto screen = ScreenDump();
+    auto first = Screenshot(window);
+    ASSERT_TRUE(screen && first);
+    const auto shot_of_size = [&](int width, int height) {
+        std::optional<Picture> shot;
+        WaitUntil([&] { return (shot = Screenshot(window)) && shot->width == width && shot->height == height; }, 10);
+        return shot;
+    };
+    const struct {
+        const char *what, *key;
+        int width, height;
+    } steps[] = {{"Alt+Enter", "alt+Return", 1920, 1200},
+                 {"Alt+Enter again", "alt+Return", first->width, first->height},
+                 {"R", "r", first->width, first->height}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        Type(window, step.key);
+        Pause(500); // the picture drawn for the new size
+        const auto shot = shot_of_size(step.width, step.height);
+        ASSERT_TRUE(shot && shot->width == step.width && shot->height == step.height)
+            << "the window is " << (shot ? shot->width : 0) << " x " << (shot ? shot->height : 0);
+        ExpectShownAsA43Screen(*shot, *screen);
+    }
+    Key(window, "Escape");
+    EXPECT_EQ(program_->Wait(20), 0);
+    const std::string err = ReadFile(dir_.Path("stderr"));
+    EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+}
+
 } // namespace
 } // namespace pixkit::test

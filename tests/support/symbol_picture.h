@@ -85,6 +85,7 @@ struct SymbolPicture {
     std::vector<double> dots; // (8 * columns) x (8 * rows)
     int unknown = 0;          // characters that are not block symbols
     std::vector<std::string> lines; // each row's characters as UTF-8
+    std::vector<uint32_t> colours;  // each dot's colour (0xRRGGBB), as dots
 
     double Dot(int x, int y) const { return dots[static_cast<std::size_t>(y) * 8 * columns + x]; }
 };
@@ -147,7 +148,8 @@ struct Pen {
 inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, uint32_t background = 0,
                                  uint32_t foreground = 0xc0c0c0) {
     SymbolPicture p{columns, rows, std::vector<double>(static_cast<std::size_t>(64) * columns * rows, -1.0), 0,
-                    std::vector<std::string>(static_cast<std::size_t>(rows), std::string(columns, ' '))};
+                    std::vector<std::string>(static_cast<std::size_t>(rows), std::string(columns, ' ')),
+                    std::vector<uint32_t>(static_cast<std::size_t>(64) * columns * rows, background)};
     std::vector<std::vector<std::string>> chars(rows, std::vector<std::string>(columns, " "));
     Pen pen{foreground, background};
     int x = 0, y = 0;
@@ -185,8 +187,9 @@ inline SymbolPicture ReadSymbols(const std::string &out, int columns, int rows, 
             for (int dy = 0; dy < 8; ++dy)
                 for (int dx = 0; dx < 8; ++dx) {
                     const bool lit = dots && ((*dots)[dy] >> (7 - dx) & 1);
-                    p.dots[static_cast<std::size_t>(8 * y + dy) * 8 * columns + 8 * x + dx] =
-                        Brightness(lit ? on : off);
+                    const std::size_t dot = static_cast<std::size_t>(8 * y + dy) * 8 * columns + 8 * x + dx;
+                    p.dots[dot] = Brightness(lit ? on : off);
+                    p.colours[dot] = lit ? on : off;
                 }
         }
         ++x;

@@ -8,6 +8,7 @@
 #include "pc/graphics.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
+#include "pc/monitor.h"
 #include "pc/runtime.h"
 #include "pc/speaker.h"
 #include "pc/video.h"

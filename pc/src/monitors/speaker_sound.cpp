@@ -1,10 +1,12 @@
 #include "speaker_sound.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -37,6 +39,7 @@ void SquareWave::Fill(int16_t *out, std::size_t count) {
 SpeakerSound::~SpeakerSound() {
     if (device_) SDL_CloseAudioDevice(device_);
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    alsa_quiet_.reset(); // after SDL has let go of the library
 }
 
 void SpeakerSound::Callback(void *self, uint8_t *stream, int bytes) {
@@ -44,15 +47,42 @@ void SpeakerSound::Callback(void *self, uint8_t *stream, int bytes) {
                                           static_cast<std::size_t>(bytes) / sizeof(int16_t));
 }
 
+namespace {
+
+void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+
+} // namespace
+
+AlsaErrorsSilenced::AlsaErrorsSilenced() {
+    // The library SDL loads for ALSA, loaded first here so that its error
+    // handler (one for the process) is ours before SDL opens a device, and
+    // kept loaded while SDL may use it.
+    library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"))) set(&IgnoreAlsaError);
+}
+
+AlsaErrorsSilenced::~AlsaErrorsSilenced() {
+    if (library_) dlclose(library_);
+}
+
 bool SpeakerSound::Open() {
     if (tried_) return device_ != 0;
     tried_ = true;
     // Audio back ends report a missing sound card on standard error; the
     // program's standard error is not theirs: silence it while they start.
+    // ALSA's own lines are silenced by its error handler, whenever they
+    // come; what others print through stdio is flushed to /dev/null before
+    // standard error is put back, the program's own text first to its place.
+    alsa_quiet_.emplace();
+    std::fflush(stderr);
     const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     const bool opened = OpenDevice();
+    std::fflush(stderr);
     if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
     if (saved >= 0) close(saved);
     if (null >= 0) close(null);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace pc {
 
@@ -33,6 +34,19 @@ private:
     std::atomic<unsigned> hertz_{0};
 };
 
+// ALSA's own error lines (a machine without a sound card) silenced while
+// the object lives: they are not the program's to print.
+class AlsaErrorsSilenced {
+public:
+    AlsaErrorsSilenced();
+    ~AlsaErrorsSilenced();
+    AlsaErrorsSilenced(const AlsaErrorsSilenced &) = delete;
+    AlsaErrorsSilenced &operator=(const AlsaErrorsSilenced &) = delete;
+
+private:
+    void *library_ = nullptr; // the dlopen handle of ALSA's library, when there is one
+};
+
 // An SDL audio device playing a SquareWave. It is opened at the first tone;
 // when no audio device can be opened, tones are silent.
 class SpeakerSound {
@@ -54,6 +68,7 @@ private:
     uint32_t device_ = 0; // SDL_AudioDeviceID, 0 when none
     bool subsystem_ = false;
     std::unique_ptr<SquareWave> wave_; // outlives the device (closed first)
+    std::optional<AlsaErrorsSilenced> alsa_quiet_; // from the first tone on
 };
 
 } // namespace pc

@@ -146,8 +146,13 @@ void TerminalMonitor::InstallSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     action.sa_handler = &TerminalMonitor::OnStop;
+    // The shell may take the terminal while the stop handler gives it
+    // back: the handler's last steps then go through instead of stopping
+    // it there (to be stopped again by its own raise after fg).
+    sigaddset(&action.sa_mask, SIGTTOU);
     // A program started with the stop signal ignored is never stopped.
     if (!IgnoredAtStart(SIGTSTP)) sigaction(SIGTSTP, &action, &old_stop_);
+    sigemptyset(&action.sa_mask);
     action.sa_handler = &TerminalMonitor::OnContinue;
     sigaction(SIGCONT, &action, &old_continue_);
     action.sa_handler = &TerminalMonitor::OnResize;
@@ -155,11 +160,12 @@ void TerminalMonitor::InstallSignals() {
     signals_ = true;
 }
 
-// Ctrl+Z: give the terminal back, stop as the signal would, and on
-// continuing take it again (at the next refresh or poll) and redraw.
+// Ctrl+Z: give the terminal back without asking it anything, stop at once
+// as the signal would, and on continuing take it again (at the next
+// refresh or poll, once the program is in the foreground) and redraw.
 void TerminalMonitor::OnStop(int) {
     TerminalMonitor *self = g_signalled.load();
-    if (self) self->screen_.Release();
+    if (self) self->screen_.Release(/*ask_cursor=*/false);
     struct sigaction standard{}, ours{};
     sigemptyset(&standard.sa_mask);
     standard.sa_handler = SIG_DFL;
@@ -190,6 +196,9 @@ void TerminalMonitor::Input() {
     }
     const uint64_t now = NowMs();
     screen_.ReadInput(&decoder_, now);
+    // The terminal is gone: end as its hang-up signal would, also when
+    // that signal is ignored (nohup), rather than wait for keys for ever.
+    if (screen_.hung_up()) EndAsSignalled(SIGHUP);
     while (auto key = decoder_.Next(now))
         if (keys_.size() < kKeyBuffer) keys_.push_back(*key);
 }

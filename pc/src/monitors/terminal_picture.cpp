@@ -71,17 +71,34 @@ TerminalPicture::TerminalPicture(TerminalPixels pixels, TerminalColours colours,
 TerminalPicture::~TerminalPicture() = default;
 
 void TerminalPicture::SetArea(int columns, int rows, int cell_width, int cell_height) {
-    columns = columns > 0 ? columns : 1;
-    rows = rows > 0 ? rows : 1;
-    cell_width = cell_width > 0 ? cell_width : 8;
-    cell_height = cell_height > 0 ? cell_height : 16;
+    // A terminal's answers are taken only within sane bounds, whatever it
+    // says: a larger cell or picture would take more memory and time than
+    // any real terminal needs.
+    columns = std::clamp(columns, 1, kMaxCells);
+    rows = std::clamp(rows, 1, kMaxCells);
+    cell_width = cell_width > 0 ? std::min(cell_width, kMaxCellPixels) : 8;
+    cell_height = cell_height > 0 ? std::min(cell_height, kMaxCellPixels) : 16;
     if (chafa_ && columns == columns_ && rows == rows_ && cell_width == cell_width_ && cell_height == cell_height_)
         return;
     columns_ = columns;
     rows_ = rows;
     cell_width_ = cell_width;
     cell_height_ = cell_height;
-    cells_ = PictureCells(columns, rows, static_cast<double>(cell_width) / cell_height);
+    // Sixel pixels are the terminal's own: the picture within
+    // kMaxPicturePixels a side, centred in the area. The other modes fill
+    // the area.
+    const bool sixel = pixels_ == TerminalPixels::Sixel;
+    const int used_columns = sixel ? std::min(columns, kMaxPicturePixels / cell_width) : columns;
+    const int used_rows = sixel ? std::min(rows, kMaxPicturePixels / cell_height) : rows;
+    cells_ = PictureCells(used_columns, used_rows, static_cast<double>(cell_width) / cell_height);
+    cells_.x += (columns - used_columns) / 2;
+    cells_.y += (rows - used_rows) / 2;
+    // The terminal scales a kitty picture to its cells: one larger than
+    // kMaxPicturePixels a side is sent with smaller cells of the same shape.
+    const double shrink = std::min({1.0, static_cast<double>(kMaxPicturePixels) / (cells_.width * cell_width),
+                                    static_cast<double>(kMaxPicturePixels) / (cells_.height * cell_height)});
+    sent_cell_width_ = std::max(1, static_cast<int>(cell_width * shrink));
+    sent_cell_height_ = std::max(1, static_cast<int>(cell_height * shrink));
     chafa_.reset();
 }
 
@@ -99,7 +116,7 @@ void TerminalPicture::MakeCanvas() {
 
     ChafaCanvasConfig *config = chafa_->config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, cells_.width, cells_.height);
-    chafa_canvas_config_set_cell_geometry(config, cell_width_, cell_height_);
+    chafa_canvas_config_set_cell_geometry(config, sent_cell_width_, sent_cell_height_);
     const bool symbols = pixels_ == TerminalPixels::Symbols;
     chafa_canvas_config_set_pixel_mode(config, pixels_ == TerminalPixels::Kitty   ? CHAFA_PIXEL_MODE_KITTY
                                                : pixels_ == TerminalPixels::Sixel ? CHAFA_PIXEL_MODE_SIXELS
@@ -108,6 +125,10 @@ void TerminalPicture::MakeCanvas() {
                                                     ? CHAFA_CANVAS_MODE_TRUECOLOR
                                                 : colours_ == TerminalColours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
                                                                                           : CHAFA_CANVAS_MODE_INDEXED_16);
+    // The 240 colours are chosen by how far they look (DIN99d) rather than
+    // by their RGB distance, which turns a pale blue sky purple.
+    if (symbols && colours_ == TerminalColours::Indexed256)
+        chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_dither_mode(config, symbols ? DitherMode(settings_.dither) : CHAFA_DITHER_MODE_NONE);
     // No contrast stretching or colour boosts: the screen's colours as
     // they are.

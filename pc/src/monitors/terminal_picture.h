@@ -33,6 +33,13 @@ struct SymbolSettings {
 // centred.
 Placement PictureCells(int columns, int rows, double cell_aspect);
 
+// The most a terminal's answers are taken for: cells of its area (a
+// side), pixels of one cell (a side), and pixels of a kitty or sixel
+// picture (a side).
+inline constexpr int kMaxCells = 1000;
+inline constexpr int kMaxCellPixels = 128;
+inline constexpr int kMaxPicturePixels = 2048;
+
 class TerminalPicture {
 public:
     TerminalPicture(TerminalPixels pixels, TerminalColours colours, SymbolSettings settings = {});
@@ -40,7 +47,9 @@ public:
     TerminalPicture(const TerminalPicture &) = delete;
     TerminalPicture &operator=(const TerminalPicture &) = delete;
 
-    // The area drawn on, in cells, and one cell's size in pixels.
+    // The area drawn on, in cells, and one cell's size in pixels (each
+    // taken within the bounds above; a kitty or sixel picture has at most
+    // kMaxPicturePixels a side).
     void SetArea(int columns, int rows, int cell_width, int cell_height);
 
     // The cells the picture takes in the area.
@@ -60,6 +69,7 @@ private:
     TerminalColours colours_;
     SymbolSettings settings_;
     int columns_ = 80, rows_ = 24, cell_width_ = 8, cell_height_ = 16;
+    int sent_cell_width_ = 8, sent_cell_height_ = 16; // the cell size the picture is made for
     Placement cells_; // the cells the picture takes in that area
     std::unique_ptr<Chafa> chafa_; // made again when the area changes
     std::vector<uint8_t> rgba_;

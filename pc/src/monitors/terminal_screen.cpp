@@ -92,7 +92,7 @@ void TerminalScreen::EnterScreen() {
     messages_.Keep();
 }
 
-void TerminalScreen::Release() noexcept {
+void TerminalScreen::Release(bool ask_cursor) noexcept {
     const int saved_errno = errno;
     bool left = false;
     if (fd_ >= 0) {
@@ -118,7 +118,7 @@ void TerminalScreen::Release() noexcept {
         if (write(fd_, "\r\n", 2) != 2) {
             // Nothing more to do for a terminal that takes no more.
         }
-    } else if (left && ending == TerminalMessages::Ending::Nothing && raw_ && !silent_)
+    } else if (ask_cursor && left && ending == TerminalMessages::Ending::Nothing && raw_ && !silent_)
         StartFreshLine(fd_, kCursorTimeoutMs);
     if (fd_ >= 0 && raw_) {
         tcsetattr(fd_, TCSADRAIN, &saved_);
@@ -140,10 +140,13 @@ bool TerminalScreen::Retake() {
 void TerminalScreen::ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms) {
     for (;;) {
         pollfd wait{fd_, POLLIN, 0};
-        if (poll(&wait, 1, 0) <= 0 || !(wait.revents & POLLIN)) return;
+        if (poll(&wait, 1, 0) <= 0) return;
+        if (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+        if (!(wait.revents & POLLIN)) return;
         char buffer[256];
         ssize_t got = read(fd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EIO) hung_up_ = true;
         if (got <= 0) return;
         decoder->Feed(std::string_view(buffer, static_cast<std::size_t>(got)), now_ms);
         if (static_cast<std::size_t>(got) < sizeof buffer) return;

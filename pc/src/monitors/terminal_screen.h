@@ -54,9 +54,12 @@ public:
     bool on_screen() const { return on_screen_ != 0; }
 
     // Gives the terminal back as it was: normal screen, cursor, cooked
-    // mode, the kept standard error written out. Async-signal-safe; may be
-    // called more than once.
-    void Release() noexcept;
+    // mode, the kept standard error written out. With `ask_cursor`, asks
+    // the terminal where the cursor is when a new line may be needed for
+    // the shell's prompt; never on a stop, when the shell may have the
+    // terminal already and would take the answer as typed. Async-signal-
+    // safe; may be called more than once.
+    void Release(bool ask_cursor = true) noexcept;
 
     // Takes the terminal again after Release (raw mode; the alternate
     // screen if it was in use). False while the process is in the
@@ -65,6 +68,9 @@ public:
 
     // Reads what the terminal has sent, without waiting.
     void ReadInput(TerminalKeyDecoder *decoder, uint64_t now_ms);
+    // True once a read found the terminal hung up (its window closed, its
+    // tmux pane killed): nothing will ever come from it again.
+    bool hung_up() const { return hung_up_; }
 
     // Writes all of `bytes` (retrying on interruption).
     void Write(std::string_view bytes) noexcept;
@@ -82,6 +88,7 @@ private:
     int fd_ = -1;      // /dev/tty, closed by the destructor
     TerminalMessages messages_;
     bool silent_ = false; // the terminal did not answer the query
+    bool hung_up_ = false;
     termios saved_{};
     volatile sig_atomic_t raw_ = 0;
     volatile sig_atomic_t on_screen_ = 0;

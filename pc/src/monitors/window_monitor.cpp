@@ -84,6 +84,7 @@ public:
 private:
     void Pump();
     void Act(const WindowKey &key, bool repeat);
+    void ToggleFullScreen();
     void Draw();
     void Push(uint16_t event) {
         if (keys_.size() < kKeyBuffer) keys_.push_back(event);
@@ -99,6 +100,7 @@ private:
     bool recolour_ = false; // the phosphor changed: render again
     bool closed_ = false;
     bool fullscreen_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0}; // the window's place and size before it covered the screen
     bool stale_ = true; // the window needs drawing again
     Frame frame_;
     RefreshPacer pacer_{kBusyInterval};
@@ -137,12 +139,9 @@ bool WindowMonitor::Start(std::string *why) {
         return false;
     }
     video_.up = true;
-    const char *title = program_invocation_short_name && *program_invocation_short_name
-                            ? program_invocation_short_name
-                            : "pixkit";
     const SDL_Rect size = WindowSize();
-    window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+    window_.reset(SDL_CreateWindow(MonitorTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                   size.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (!window_) {
         *why = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
@@ -233,10 +232,7 @@ void WindowMonitor::Act(const WindowKey &key, bool repeat) {
         break;
     case WindowKey::Action::ToggleFullscreen:
         if (repeat) break;
-        fullscreen_ = !fullscreen_;
-        // Back from full screen, SDL gives the window its size again.
-        SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        stale_ = true;
+        ToggleFullScreen();
         break;
     case WindowKey::Action::CyclePhosphor:
         if (repeat) break;
@@ -247,6 +243,29 @@ void WindowMonitor::Act(const WindowKey &key, bool repeat) {
         break;
     case WindowKey::Action::Keypad: // settled by the keyboard
     case WindowKey::Action::None: break;
+    }
+}
+
+void WindowMonitor::ToggleFullScreen() {
+    fullscreen_ = !fullscreen_;
+    stale_ = true;
+    if (x_watch_.FullScreenRequestsTaken()) {
+        // Back from full screen, SDL gives the window its size again.
+        SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Nobody would take SDL's request (a bare X server): the window itself
+    // covers its screen, and goes back to its place and size.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+        SDL_Rect screen{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_.get())), &screen) != 0) return;
+        SDL_SetWindowPosition(window_.get(), screen.x, screen.y);
+        SDL_SetWindowSize(window_.get(), screen.w, screen.h);
+    } else {
+        SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
     }
 }
 

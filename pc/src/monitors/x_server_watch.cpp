@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -51,6 +52,23 @@ void XServerWatch::Watch(SDL_Window *window) {
 }
 
 bool XServerWatch::WindowLost() const { return display_ && g_window_lost.load(); }
+
+bool XServerWatch::FullScreenRequestsTaken() const {
+    if (!display_) return true;
+    auto *display = static_cast<Display *>(display_);
+    // Such a manager names its own window on the root window.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *value = nullptr;
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                       &format, &items, &after, &value);
+    const bool named = got == Success && type == XA_WINDOW && items == 1;
+    if (value) XFree(value);
+    return named;
+}
 
 void XServerWatch::TakeErrors() {
     if (display_) XSync(static_cast<Display *>(display_), False);

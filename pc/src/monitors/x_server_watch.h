@@ -21,6 +21,11 @@ public:
     void Watch(SDL_Window *window);
     // True once another client has destroyed the window.
     bool WindowLost() const;
+    // False on an X server where no window manager that takes full-screen
+    // requests (one of the common desktop conventions) runs: a window is
+    // then made to cover the screen by its own size and place. True
+    // elsewhere.
+    bool FullScreenRequestsTaken() const;
     // Waits for the server's answers to everything sent, so that their
     // errors reach these handlers (SDL puts Xlib's back when it quits).
     void TakeErrors();
