@@ -1,6 +1,7 @@
 // The LZW code stream: the code packer, the string dictionaries (a child
-// table, a hash table, and the hash table behind caches for long strings),
-// the one pixel loop they all use and the choice between the last two.
+// table, a hash table with or without a direct table of the strings of two
+// pixels, and either behind caches for long strings),
+// the one pixel loop they all use and the choice of loop per window.
 // docs/lzw.md explains the choices.
 #include "lzw_encode.h"
 
@@ -137,6 +138,7 @@ public:
 
     // A new generation: only the single pixels are strings.
     void Clear() const { std::memset(children_, 0, sizeof(uint16_t) << (2 * Bits)); }
+    void Start() const { Clear(); }
     void Save(EncodeState &) const {}
 
 private:
@@ -151,22 +153,37 @@ private:
 // number, which spreads the keys of one code over the whole table: the
 // table's own fold (_HashSlot) puts them side by side, so that their probe
 // sequences run into each other.
-class HashStrings {
+//
+// With DirectRoots (from an image's second generation on), the strings of
+// two pixels are not in the table: RootChildren[code * 256 + pixel], for a
+// code below the clear code, is the code of the single pixel `code`
+// extended by `pixel`, 0 for none. Such a lookup needs no hash and meets no
+// other key, and its address is known from the pixels alone.
+template <bool DirectRoots> class HashStrings {
 public:
     struct Place {
         uint32_t key;
-        uint32_t slot;
-        uint32_t held; // the slot's value
+        uint32_t slot; // kRootSlot: the entry RootChildren[key]
+        uint32_t held; // the slot's value, in the table's form
     };
 
     explicit HashStrings(EncodeState &state)
-        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount) {}
+        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount),
+          root_children_(state.RootChildren), used_roots_(state.UsedRootChildren),
+          used_root_count_(state.UsedRootChildCount), clear_code_(static_cast<uint32_t>(state.ClearCodeValue)),
+          large_image_(state.LargeImage) {}
 
     static uint32_t StringOf(uint32_t code) { return code; }
     static uint32_t CodeOf(uint32_t code) { return code; }
     static const unsigned char *Follow(uint32_t &, const unsigned char *next, const unsigned char *) { return next; }
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
+        if constexpr (DirectRoots) {
+            if (code < clear_code_) {
+                const uint32_t child = root_children_[key];
+                return {key, kRootSlot, child != 0 ? (key << GifHashTable::kKeyShift) | child : ~uint32_t{0}};
+            }
+        }
         uint32_t slot = (key * kSpread) >> kSpreadShift;
         uint32_t held = table_->Slots[slot];
         while ((held >> GifHashTable::kKeyShift) != key && (held >> GifHashTable::kKeyShift) != GifHashTable::kEmptyKey) {
@@ -180,13 +197,45 @@ public:
     static uint32_t Extended(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
     void Enter(const Place &place, uint32_t code) {
+        if (DirectRoots && place.slot == kRootSlot) {
+            root_children_[place.key] = static_cast<uint16_t>(code);
+            used_roots_[used_root_count_++] = static_cast<uint16_t>(place.key);
+            return;
+        }
         table_->Slots[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
         used_[used_count_++] = static_cast<uint16_t>(place.slot);
     }
 
+    // An image's first generation: the table alone.
+    void Start() {
+        ClearSlots();
+        if (used_root_count_ != EncodeState::kUnknownSlots) ClearRootChildren();
+        direct_next_ = false;
+    }
+    // A new generation within the image; in a large one, the next ones use
+    // RootChildren.
+    void Clear() {
+        ClearSlots();
+        if (large_image_) {
+            ClearRootChildren();
+            direct_next_ = true;
+        }
+    }
+    void Save(EncodeState &state) const {
+        state.UsedSlotCount = static_cast<uint16_t>(used_count_);
+        state.UsedRootChildCount = static_cast<uint16_t>(used_root_count_);
+        state.DirectRoots = direct_next_;
+    }
+
+private:
+    static constexpr uint32_t kRootSlot = ~uint32_t{0};
+    static constexpr uint32_t kSpread = 0x9E3779B1; // 2^32 / the golden ratio, odd
+    static constexpr int kSpreadShift = 32 - 13;    // 2^13 = GifHashTable::kSlots
+    static_assert(GifHashTable::kSlots == 1u << (32 - kSpreadShift));
+
     // Empties the slots entered since the last clear, or the whole table
     // when that is most of it.
-    void Clear() {
+    void ClearSlots() {
         if (used_count_ > GifHashTable::kSlots / 4) {
             _ClearHashTable(table_);
         } else {
@@ -194,16 +243,27 @@ public:
         }
         used_count_ = 0;
     }
-    void Save(EncodeState &state) const { state.UsedSlotCount = static_cast<uint16_t>(used_count_); }
-
-private:
-    static constexpr uint32_t kSpread = 0x9E3779B1;   // 2^32 / the golden ratio, odd
-    static constexpr int kSpreadShift = 32 - 13;      // 2^13 = GifHashTable::kSlots
-    static_assert(GifHashTable::kSlots == 1u << (32 - kSpreadShift));
+    // Empties RootChildren's entries made since its last clear (at most one
+    // per string of two pixels: 4089 at code size 8), or the whole table
+    // when its contents are unknown, for every code size.
+    void ClearRootChildren() {
+        if (used_root_count_ == EncodeState::kUnknownSlots) {
+            std::fill_n(root_children_, kRootChildEntries, uint16_t{0});
+        } else {
+            for (uint32_t i = 0; i < used_root_count_; ++i) root_children_[used_roots_[i]] = 0;
+        }
+        used_root_count_ = 0;
+    }
 
     GifHashTable *table_;
     uint16_t *used_;
     uint32_t used_count_;
+    uint16_t *root_children_;
+    uint16_t *used_roots_;
+    uint32_t used_root_count_;
+    uint32_t clear_code_;
+    bool large_image_;
+    bool direct_next_ = DirectRoots; // DirectRoots for the loop after this one
 };
 
 // Long strings: the hash table behind two caches, which a run of hits
@@ -213,9 +273,9 @@ private:
 // load and compare where it can, else one, and stops where neither cache
 // knows the way on; Find then asks the hash table, and a string found or
 // entered there becomes its string's recent child.
-class CachedStrings {
+template <class HashStrings> class CachedStrings {
 public:
-    using Place = HashStrings::Place;
+    using Place = typename HashStrings::Place;
 
     explicit CachedStrings(EncodeState &state)
         : hashed_(state), recent_(state.RecentChildren), pairs_(state.RecentPairs),
@@ -390,14 +450,22 @@ void ChooseLoop(EncodeState &state) {
     state.WindowPixels = 0;
 }
 
+// One window of codes, with or without the caches for long strings.
+template <class HashStrings>
+const unsigned char *CodeWindow(EncodeState &state, const unsigned char *next, const unsigned char *end,
+                                SubBlockSink &sink, uint32_t stop_code) {
+    return state.LongStrings ? CodePixels(state, CachedStrings<HashStrings>(state), next, end, sink, stop_code)
+                             : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
+}
+
 // Code sizes above kChildTableMaxCodeSize: window after window, each with
 // its dictionary.
 bool EncodeHashed(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
     while (next != end) {
         const unsigned char *from = next;
         const uint32_t stop_code = static_cast<uint32_t>(state.WindowCode) + kWindowCodes;
-        next = state.LongStrings ? CodePixels(state, CachedStrings(state), next, end, sink, stop_code)
-                                 : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
+        next = state.DirectRoots ? CodeWindow<HashStrings<true>>(state, next, end, sink, stop_code)
+                                 : CodeWindow<HashStrings<false>>(state, next, end, sink, stop_code);
         if (!next) return false;
         state.WindowPixels += static_cast<uint32_t>(next - from);
         const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
@@ -422,7 +490,7 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
     case 2: return fn(ChildTable<2>(state));
     case 3: return fn(ChildTable<3>(state));
     case 4: return fn(ChildTable<4>(state));
-    default: return fn(HashStrings(state));
+    default: return fn(HashStrings<false>(state));
     }
 }
 static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list the child tables' code sizes");
@@ -436,7 +504,7 @@ bool AllocateCodeTable(EncodeState &state) {
     return state.CodeTable != nullptr;
 }
 
-void StartImage(EncodeState &state, int code_size) {
+void StartImage(EncodeState &state, int code_size, uint64_t pixels) {
     state.MinCodeSize = static_cast<int16_t>(code_size);
     state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
     state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
@@ -446,12 +514,14 @@ void StartImage(EncodeState &state, int code_size) {
     state.BlockBuffer[0] = 0;
     state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
     state.LongStrings = false;
+    state.LargeImage = pixels >= kLargeImagePixels;
     state.WindowCode = state.NextCode;
     state.WindowPixels = 0;
+    if (code_size <= kChildTableMaxCodeSize) state.UsedRootChildCount = EncodeState::kUnknownSlots; // Children's
     CodePacker out(state, nullptr); // the clear code fits the empty block
     out.Restart(state.MinCodeSize);
     WithStrings(state, [&](auto strings) {
-        strings.Clear();
+        strings.Start();
         strings.Save(state);
     });
     out.Put(static_cast<uint32_t>(state.ClearCodeValue), static_cast<uint32_t>(state.NextCode));
