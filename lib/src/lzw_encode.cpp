@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace pixkit::lzw {
 namespace {
@@ -138,11 +139,41 @@ public:
 
     // A new generation: only the single pixels are strings.
     void Clear() const { std::memset(children_, 0, sizeof(uint16_t) << (2 * Bits)); }
-    void Start() const { Clear(); }
     void Save(EncodeState &) const {}
 
 private:
     uint16_t *children_;
+};
+
+// RootChildren, the strings of two pixels of a large image, with the list
+// of the entries made since it was last emptied (kept as the hash table's
+// UsedSlots is).
+struct RootChildTable {
+    explicit RootChildTable(EncodeState &state)
+        : children(state.RootChildren), used(state.UsedRootChildren), used_count(state.UsedRootChildCount),
+          clear_code(static_cast<uint32_t>(state.ClearCodeValue)) {}
+
+    void Enter(uint32_t key, uint32_t code) {
+        children[key] = static_cast<uint16_t>(code);
+        used[used_count++] = static_cast<uint16_t>(key);
+    }
+    // Empties the entries made since the last clear (at most one per string
+    // of two pixels: 4089 at code size 8), or the whole table when its
+    // contents are unknown, for every code size.
+    void Clear() {
+        if (used_count == EncodeState::kUnknownSlots) {
+            std::fill_n(children, kRootChildEntries, uint16_t{0});
+        } else {
+            for (uint32_t i = 0; i < used_count; ++i) children[used[i]] = 0;
+        }
+        used_count = 0;
+    }
+    void Save(EncodeState &state) const { state.UsedRootChildCount = static_cast<uint16_t>(used_count); }
+
+    uint16_t *children;
+    uint16_t *used;
+    uint32_t used_count;
+    uint32_t clear_code; // the single pixels are the codes below
 };
 
 // Larger code sizes: a string is named by its code. The slots of
@@ -154,11 +185,11 @@ private:
 // table's own fold (_HashSlot) puts them side by side, so that their probe
 // sequences run into each other.
 //
-// With DirectRoots (from an image's second generation on), the strings of
-// two pixels are not in the table: RootChildren[code * 256 + pixel], for a
-// code below the clear code, is the code of the single pixel `code`
-// extended by `pixel`, 0 for none. Such a lookup needs no hash and meets no
-// other key, and its address is known from the pixels alone.
+// With DirectRoots (in a large image), the strings of two pixels are not
+// in the table: RootChildren[code * 256 + pixel], for a code below the
+// clear code, is the code of the single pixel `code` extended by `pixel`, 0
+// for none. Such a lookup needs no hash and meets no other key, and its
+// address is known from the pixels alone.
 template <bool DirectRoots> class HashStrings {
 public:
     struct Place {
@@ -168,10 +199,7 @@ public:
     };
 
     explicit HashStrings(EncodeState &state)
-        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount),
-          root_children_(state.RootChildren), used_roots_(state.UsedRootChildren),
-          used_root_count_(state.UsedRootChildCount), clear_code_(static_cast<uint32_t>(state.ClearCodeValue)),
-          large_image_(state.LargeImage) {}
+        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount), roots_(state) {}
 
     static uint32_t StringOf(uint32_t code) { return code; }
     static uint32_t CodeOf(uint32_t code) { return code; }
@@ -179,8 +207,8 @@ public:
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
         if constexpr (DirectRoots) {
-            if (code < clear_code_) {
-                const uint32_t child = root_children_[key];
+            if (code < roots_.clear_code) {
+                const uint32_t child = roots_.children[key];
                 return {key, kRootSlot, child != 0 ? (key << GifHashTable::kKeyShift) | child : ~uint32_t{0}};
             }
         }
@@ -197,34 +225,28 @@ public:
     static uint32_t Extended(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
     void Enter(const Place &place, uint32_t code) {
-        if (DirectRoots && place.slot == kRootSlot) {
-            root_children_[place.key] = static_cast<uint16_t>(code);
-            used_roots_[used_root_count_++] = static_cast<uint16_t>(place.key);
-            return;
+        if constexpr (DirectRoots) {
+            if (place.slot == kRootSlot) return roots_.Enter(place.key, code);
         }
         table_->Slots[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
         used_[used_count_++] = static_cast<uint16_t>(place.slot);
     }
 
-    // An image's first generation: the table alone.
-    void Start() {
-        ClearSlots();
-        if (used_root_count_ != EncodeState::kUnknownSlots) ClearRootChildren();
-        direct_next_ = false;
-    }
-    // A new generation within the image; in a large one, the next ones use
-    // RootChildren.
+    // A new generation: only the single pixels are strings. Empties the
+    // slots entered since the last clear, or the whole table when that is
+    // most of it.
     void Clear() {
-        ClearSlots();
-        if (large_image_) {
-            ClearRootChildren();
-            direct_next_ = true;
+        if (used_count_ > GifHashTable::kSlots / 4) {
+            _ClearHashTable(table_);
+        } else {
+            for (uint32_t i = 0; i < used_count_; ++i) table_->Slots[used_[i]] = ~uint32_t{0};
         }
+        used_count_ = 0;
+        roots_.Clear();
     }
     void Save(EncodeState &state) const {
         state.UsedSlotCount = static_cast<uint16_t>(used_count_);
-        state.UsedRootChildCount = static_cast<uint16_t>(used_root_count_);
-        state.DirectRoots = direct_next_;
+        roots_.Save(state);
     }
 
 private:
@@ -233,37 +255,18 @@ private:
     static constexpr int kSpreadShift = 32 - 13;    // 2^13 = GifHashTable::kSlots
     static_assert(GifHashTable::kSlots == 1u << (32 - kSpreadShift));
 
-    // Empties the slots entered since the last clear, or the whole table
-    // when that is most of it.
-    void ClearSlots() {
-        if (used_count_ > GifHashTable::kSlots / 4) {
-            _ClearHashTable(table_);
-        } else {
-            for (uint32_t i = 0; i < used_count_; ++i) table_->Slots[used_[i]] = ~uint32_t{0};
-        }
-        used_count_ = 0;
-    }
-    // Empties RootChildren's entries made since its last clear (at most one
-    // per string of two pixels: 4089 at code size 8), or the whole table
-    // when its contents are unknown, for every code size.
-    void ClearRootChildren() {
-        if (used_root_count_ == EncodeState::kUnknownSlots) {
-            std::fill_n(root_children_, kRootChildEntries, uint16_t{0});
-        } else {
-            for (uint32_t i = 0; i < used_root_count_; ++i) root_children_[used_roots_[i]] = 0;
-        }
-        used_root_count_ = 0;
-    }
+    // Without DirectRoots, nothing: the loop of a small image carries no
+    // more than the table's fields from call to call.
+    struct NoRootChildren {
+        explicit NoRootChildren(EncodeState &) {}
+        void Clear() {}
+        void Save(EncodeState &) const {}
+    };
 
     GifHashTable *table_;
     uint16_t *used_;
     uint32_t used_count_;
-    uint16_t *root_children_;
-    uint16_t *used_roots_;
-    uint32_t used_root_count_;
-    uint32_t clear_code_;
-    bool large_image_;
-    bool direct_next_ = DirectRoots; // DirectRoots for the loop after this one
+    std::conditional_t<DirectRoots, RootChildTable, NoRootChildren> roots_;
 };
 
 // Long strings: the hash table behind two caches, which a run of hits
@@ -495,6 +498,18 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
 }
 static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list the child tables' code sizes");
 
+// Sets RootChildren up for an image: in use (emptied) for a large image of
+// a code size above kChildTableMaxCodeSize; else left as it is, or known
+// to be unknown once the child table writes into its memory. A small image
+// thus never pays for emptying its 128 KB.
+void StartRootChildren(EncodeState &state, int code_size, uint64_t pixels) {
+    RootChildTable roots(state);
+    state.DirectRoots = code_size > kChildTableMaxCodeSize && pixels >= kLargeImagePixels;
+    if (code_size <= kChildTableMaxCodeSize) roots.used_count = EncodeState::kUnknownSlots;
+    else if (state.DirectRoots || roots.used_count != EncodeState::kUnknownSlots) roots.Clear();
+    roots.Save(state);
+}
+
 } // namespace
 
 bool AllocateCodeTable(EncodeState &state) {
@@ -514,16 +529,15 @@ void StartImage(EncodeState &state, int code_size, uint64_t pixels) {
     state.BlockBuffer[0] = 0;
     state.NextCode = static_cast<int16_t>(state.EndCodeValue + 1);
     state.LongStrings = false;
-    state.LargeImage = pixels >= kLargeImagePixels;
     state.WindowCode = state.NextCode;
     state.WindowPixels = 0;
-    if (code_size <= kChildTableMaxCodeSize) state.UsedRootChildCount = EncodeState::kUnknownSlots; // Children's
     CodePacker out(state, nullptr); // the clear code fits the empty block
     out.Restart(state.MinCodeSize);
     WithStrings(state, [&](auto strings) {
-        strings.Start();
+        strings.Clear();
         strings.Save(state);
     });
+    StartRootChildren(state, code_size, pixels);
     out.Put(static_cast<uint32_t>(state.ClearCodeValue), static_cast<uint32_t>(state.NextCode));
     out.Save(state);
 }

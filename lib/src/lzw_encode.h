@@ -10,8 +10,8 @@
 // wider from the code written right after NextCode reached 2^width. How the
 // strings are looked up is this unit's own choice (docs/lzw.md): a direct
 // child table for code sizes up to 4, the hash table of gif_hash.h above
-// (in a large image, from its second generation on, with a direct table of
-// the strings of two pixels beside it), with caches of each string's most
+// (in a large image with a direct table of the strings of two pixels
+// beside it), with caches of each string's most
 // recent steps in front of it while the strings are long.
 #pragma once
 
@@ -76,9 +76,7 @@ struct EncodeState {
     uint16_t UsedRootChildren[kTableFull + 1];
     uint16_t UsedRootChildCount = kUnknownSlots;
     // Whether the single pixels' longer strings are in RootChildren rather
-    // than CodeTable: in a LargeImage, from its second generation of codes
-    // on (docs/lzw.md).
-    bool LargeImage = false;
+    // than CodeTable: in an image of kLargeImagePixels or more.
     bool DirectRoots = false;
     // Code sizes above kChildTableMaxCodeSize look strings up in one of two
     // ways, chosen anew after each window of codes by how many pixels the
@@ -117,9 +115,8 @@ struct EncodeState {
 bool AllocateCodeTable(EncodeState &state);
 
 // Images of at least this many pixels look the strings of two pixels up
-// directly from their second generation of codes on (RootChildren): the
-// first use of that table in a stream empties it whole, which only a
-// large image gains back.
+// directly (RootChildren): the first use of that table in a stream empties
+// it whole, which only a large image gains back.
 inline constexpr uint64_t kLargeImagePixels = 32768;
 
 // Starts an image of the given code size (2..8) and number of pixels:

@@ -289,21 +289,21 @@ TEST(LzwEncode, ImagesAfterOneAnotherStartAfresh) {
     }
 }
 
-// Large images look the strings of two pixels up in their own table from
-// their second generation on, small ones in the hash table throughout; that
-// table holds junk as allocated and the child table's rows after an image
-// of a small code size. Whatever came before, each image gives the
-// reference codes, and a large one that fills the table moves to the
-// direct lookups.
+// Large images look the strings of two pixels up in a table of their own,
+// small ones in the hash table; that table holds junk as allocated and the
+// child table's rows after an image of a small code size, and the entries
+// of the image and generation before. Whatever came before, each image
+// gives the reference codes, and only a large one of a code size above 4
+// uses the direct lookups.
 TEST(LzwEncode, ImagesLargeAndSmallAfterOneAnotherGiveTheReferenceCodes) {
     const struct {
         int code_size;
         Kind kind;
         std::size_t count;
         uint64_t announced; // the pixels StartImage is told of
-        bool direct;        // whether the single pixels' strings go direct
+        bool direct;        // whether the strings of two pixels are looked up directly
     } images[] = {
-        {8, Kind::Noise, 40'000, 40'000, true},       // junk emptied at the first clear
+        {8, Kind::Noise, 40'000, 40'000, true},       // junk emptied at the start
         {8, Kind::Dither, 150'000, 150'000, true},    // the noise's strings emptied
         {8, Kind::Noise, 40'000, 1'000, false},       // told it is small: the hash table alone
         {3, Kind::Dither, 20'000, 20'000, false},     // the child table overwrites the memory
