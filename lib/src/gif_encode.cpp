@@ -129,7 +129,7 @@ void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
     int16_t code_size = gif.ImageColorMap ? gif.ImageBitsPerPixel : gif.ScreenBitsPerPixel;
     if (code_size < pixkit::lzw::kMinCodeSize) code_size = pixkit::lzw::kMinCodeSize;
     WriteByte(state, static_cast<unsigned char>(code_size));
-    pixkit::lzw::StartImage(state.Lzw, code_size);
+    pixkit::lzw::StartImage(state.Lzw, code_size, static_cast<uint64_t>(state.PixelsLeft));
     StreamSink sink(state.Stream.get());
     if (state.PixelsLeft == 0) pixkit::lzw::FinishImage(state.Lzw, sink);
 }

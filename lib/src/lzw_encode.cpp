@@ -1,11 +1,13 @@
 // The LZW code stream: the code packer, the string dictionaries (a child
-// table, a hash table, and the hash table behind caches for long strings),
-// the one pixel loop they all use and the choice between the last two.
+// table, a hash table with or without a direct table of the strings of two
+// pixels, and either behind caches for long strings),
+// the one pixel loop they all use and the choice of loop per window.
 // docs/lzw.md explains the choices.
 #include "lzw_encode.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace pixkit::lzw {
 namespace {
@@ -143,6 +145,37 @@ private:
     uint16_t *children_;
 };
 
+// RootChildren, the strings of two pixels of a large image, with the list
+// of the entries made since it was last emptied (kept as the hash table's
+// UsedSlots is).
+struct RootChildTable {
+    explicit RootChildTable(EncodeState &state)
+        : children(state.RootChildren), used(state.UsedRootChildren), used_count(state.UsedRootChildCount),
+          clear_code(static_cast<uint32_t>(state.ClearCodeValue)) {}
+
+    void Enter(uint32_t key, uint32_t code) {
+        children[key] = static_cast<uint16_t>(code);
+        used[used_count++] = static_cast<uint16_t>(key);
+    }
+    // Empties the entries made since the last clear (at most one per string
+    // of two pixels: 4089 at code size 8), or the whole table when its
+    // contents are unknown, for every code size.
+    void Clear() {
+        if (used_count == EncodeState::kUnknownSlots) {
+            std::fill_n(children, kRootChildEntries, uint16_t{0});
+        } else {
+            for (uint32_t i = 0; i < used_count; ++i) children[used[i]] = 0;
+        }
+        used_count = 0;
+    }
+    void Save(EncodeState &state) const { state.UsedRootChildCount = static_cast<uint16_t>(used_count); }
+
+    uint16_t *children;
+    uint16_t *used;
+    uint32_t used_count;
+    uint32_t clear_code; // the single pixels are the codes below
+};
+
 // Larger code sizes: a string is named by its code. The slots of
 // gif_hash.h's table (the same entries:
 // key in bits 31..12, code in bits 11..0, all ones for empty), probed once
@@ -151,22 +184,34 @@ private:
 // number, which spreads the keys of one code over the whole table: the
 // table's own fold (_HashSlot) puts them side by side, so that their probe
 // sequences run into each other.
-class HashStrings {
+//
+// With DirectRoots (in a large image), the strings of two pixels are not
+// in the table: RootChildren[code * 256 + pixel], for a code below the
+// clear code, is the code of the single pixel `code` extended by `pixel`, 0
+// for none. Such a lookup needs no hash and meets no other key, and its
+// address is known from the pixels alone.
+template <bool DirectRoots> class HashStrings {
 public:
     struct Place {
         uint32_t key;
-        uint32_t slot;
-        uint32_t held; // the slot's value
+        uint32_t slot; // kRootSlot: the entry RootChildren[key]
+        uint32_t held; // the slot's value, in the table's form
     };
 
     explicit HashStrings(EncodeState &state)
-        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount) {}
+        : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount), roots_(state) {}
 
     static uint32_t StringOf(uint32_t code) { return code; }
     static uint32_t CodeOf(uint32_t code) { return code; }
     static const unsigned char *Follow(uint32_t &, const unsigned char *next, const unsigned char *) { return next; }
     Place Find(uint32_t code, uint32_t pixel) const {
         const uint32_t key = (code << 8) | pixel;
+        if constexpr (DirectRoots) {
+            if (code < roots_.clear_code) {
+                const uint32_t child = roots_.children[key];
+                return {key, kRootSlot, child != 0 ? (key << GifHashTable::kKeyShift) | child : ~uint32_t{0}};
+            }
+        }
         uint32_t slot = (key * kSpread) >> kSpreadShift;
         uint32_t held = table_->Slots[slot];
         while ((held >> GifHashTable::kKeyShift) != key && (held >> GifHashTable::kKeyShift) != GifHashTable::kEmptyKey) {
@@ -180,12 +225,16 @@ public:
     static uint32_t Extended(const Place &place) { return place.held & GifHashTable::kCodeMask; }
 
     void Enter(const Place &place, uint32_t code) {
+        if constexpr (DirectRoots) {
+            if (place.slot == kRootSlot) return roots_.Enter(place.key, code);
+        }
         table_->Slots[place.slot] = _HashEntry(place.key, static_cast<int16_t>(code));
         used_[used_count_++] = static_cast<uint16_t>(place.slot);
     }
 
-    // Empties the slots entered since the last clear, or the whole table
-    // when that is most of it.
+    // A new generation: only the single pixels are strings. Empties the
+    // slots entered since the last clear, or the whole table when that is
+    // most of it.
     void Clear() {
         if (used_count_ > GifHashTable::kSlots / 4) {
             _ClearHashTable(table_);
@@ -193,17 +242,31 @@ public:
             for (uint32_t i = 0; i < used_count_; ++i) table_->Slots[used_[i]] = ~uint32_t{0};
         }
         used_count_ = 0;
+        roots_.Clear();
     }
-    void Save(EncodeState &state) const { state.UsedSlotCount = static_cast<uint16_t>(used_count_); }
+    void Save(EncodeState &state) const {
+        state.UsedSlotCount = static_cast<uint16_t>(used_count_);
+        roots_.Save(state);
+    }
 
 private:
-    static constexpr uint32_t kSpread = 0x9E3779B1;   // 2^32 / the golden ratio, odd
-    static constexpr int kSpreadShift = 32 - 13;      // 2^13 = GifHashTable::kSlots
+    static constexpr uint32_t kRootSlot = ~uint32_t{0};
+    static constexpr uint32_t kSpread = 0x9E3779B1; // 2^32 / the golden ratio, odd
+    static constexpr int kSpreadShift = 32 - 13;    // 2^13 = GifHashTable::kSlots
     static_assert(GifHashTable::kSlots == 1u << (32 - kSpreadShift));
+
+    // Without DirectRoots, nothing: the loop of a small image carries no
+    // more than the table's fields from call to call.
+    struct NoRootChildren {
+        explicit NoRootChildren(EncodeState &) {}
+        void Clear() {}
+        void Save(EncodeState &) const {}
+    };
 
     GifHashTable *table_;
     uint16_t *used_;
     uint32_t used_count_;
+    std::conditional_t<DirectRoots, RootChildTable, NoRootChildren> roots_;
 };
 
 // Long strings: the hash table behind two caches, which a run of hits
@@ -213,9 +276,9 @@ private:
 // load and compare where it can, else one, and stops where neither cache
 // knows the way on; Find then asks the hash table, and a string found or
 // entered there becomes its string's recent child.
-class CachedStrings {
+template <class HashStrings> class CachedStrings {
 public:
-    using Place = HashStrings::Place;
+    using Place = typename HashStrings::Place;
 
     explicit CachedStrings(EncodeState &state)
         : hashed_(state), recent_(state.RecentChildren), pairs_(state.RecentPairs),
@@ -390,14 +453,22 @@ void ChooseLoop(EncodeState &state) {
     state.WindowPixels = 0;
 }
 
+// One window of codes, with or without the caches for long strings.
+template <class HashStrings>
+const unsigned char *CodeWindow(EncodeState &state, const unsigned char *next, const unsigned char *end,
+                                SubBlockSink &sink, uint32_t stop_code) {
+    return state.LongStrings ? CodePixels(state, CachedStrings<HashStrings>(state), next, end, sink, stop_code)
+                             : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
+}
+
 // Code sizes above kChildTableMaxCodeSize: window after window, each with
 // its dictionary.
 bool EncodeHashed(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
     while (next != end) {
         const unsigned char *from = next;
         const uint32_t stop_code = static_cast<uint32_t>(state.WindowCode) + kWindowCodes;
-        next = state.LongStrings ? CodePixels(state, CachedStrings(state), next, end, sink, stop_code)
-                                 : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
+        next = state.DirectRoots ? CodeWindow<HashStrings<true>>(state, next, end, sink, stop_code)
+                                 : CodeWindow<HashStrings<false>>(state, next, end, sink, stop_code);
         if (!next) return false;
         state.WindowPixels += static_cast<uint32_t>(next - from);
         const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
@@ -422,10 +493,22 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
     case 2: return fn(ChildTable<2>(state));
     case 3: return fn(ChildTable<3>(state));
     case 4: return fn(ChildTable<4>(state));
-    default: return fn(HashStrings(state));
+    default: return fn(HashStrings<false>(state));
     }
 }
 static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list the child tables' code sizes");
+
+// Sets RootChildren up for an image: in use (emptied) for a large image of
+// a code size above kChildTableMaxCodeSize; else left as it is, or known
+// to be unknown once the child table writes into its memory. A small image
+// thus never pays for emptying its 128 KB.
+void StartRootChildren(EncodeState &state, int code_size, uint64_t pixels) {
+    RootChildTable roots(state);
+    state.DirectRoots = code_size > kChildTableMaxCodeSize && pixels >= kLargeImagePixels;
+    if (code_size <= kChildTableMaxCodeSize) roots.used_count = EncodeState::kUnknownSlots;
+    else if (state.DirectRoots || roots.used_count != EncodeState::kUnknownSlots) roots.Clear();
+    roots.Save(state);
+}
 
 } // namespace
 
@@ -436,7 +519,7 @@ bool AllocateCodeTable(EncodeState &state) {
     return state.CodeTable != nullptr;
 }
 
-void StartImage(EncodeState &state, int code_size) {
+void StartImage(EncodeState &state, int code_size, uint64_t pixels) {
     state.MinCodeSize = static_cast<int16_t>(code_size);
     state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
     state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
@@ -454,6 +537,7 @@ void StartImage(EncodeState &state, int code_size) {
         strings.Clear();
         strings.Save(state);
     });
+    StartRootChildren(state, code_size, pixels);
     out.Put(static_cast<uint32_t>(state.ClearCodeValue), static_cast<uint32_t>(state.NextCode));
     out.Save(state);
 }

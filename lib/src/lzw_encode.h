@@ -9,9 +9,10 @@
 // the new string once NextCode has reached 4095, and a code is one bit
 // wider from the code written right after NextCode reached 2^width. How the
 // strings are looked up is this unit's own choice (docs/lzw.md): a direct
-// child table for code sizes up to 4, the hash table of gif_hash.h above,
-// with caches of each string's most recent steps in front of it while the
-// strings are long.
+// child table for code sizes up to 4, the hash table of gif_hash.h above
+// (in a large image with a direct table of the strings of two pixels
+// beside it), with caches of each string's most
+// recent steps in front of it while the strings are long.
 #pragma once
 
 #include "alloc.h"
@@ -29,6 +30,7 @@ inline constexpr int kMaxCodeWidth = 12;        // codes are at most 12 bits wid
 inline constexpr uint32_t kTableFull = 4095;    // NextCode at which a clear code replaces a new string
 inline constexpr int16_t kNoString = 4097;      // CurrentCode before the image's first pixel
 inline constexpr int kChildTableMaxCodeSize = 4; // code sizes looked up in the child table
+inline constexpr uint32_t kRootChildEntries = 256 * 256; // strings of two pixels at code size 8
 
 // Receives each finished sub-block: block[0] is its length n (0 for the
 // zero-length sub-block that ends the data), bytes 1..n its data. Returns
@@ -69,6 +71,13 @@ struct EncodeState {
     static constexpr uint16_t kUnknownSlots = 0xFFFF;
     uint16_t UsedSlots[kTableFull + 1];
     uint16_t UsedSlotCount = kUnknownSlots;
+    // Entries of RootChildren made since it was last cleared, kept as
+    // UsedSlots is.
+    uint16_t UsedRootChildren[kTableFull + 1];
+    uint16_t UsedRootChildCount = kUnknownSlots;
+    // Whether the single pixels' longer strings are in RootChildren rather
+    // than CodeTable: in an image of kLargeImagePixels or more.
+    bool DirectRoots = false;
     // Code sizes above kChildTableMaxCodeSize look strings up in one of two
     // ways, chosen anew after each window of codes by how many pixels the
     // window's strings took: while LongStrings, RecentPairs and
@@ -90,7 +99,14 @@ struct EncodeState {
     // pixel] is the row (code << MinCodeSize) of the string `code` extended
     // by `pixel`, 0 for none (no string has code 0: codes of strings start
     // at 6). A code's row is emptied when the code is given out.
-    uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
+    // The same memory serves code sizes above kChildTableMaxCodeSize as
+    // RootChildren[code * 256 + pixel]: for a single pixel `code`, the code
+    // of the string of it and `pixel`, 0 for none.
+    union {
+        uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
+        uint16_t RootChildren[kRootChildEntries];
+    };
+    static_assert(sizeof Children == sizeof RootChildren);
 };
 
 // Allocates the state's CodeTable and leaves it as allocated: the first
@@ -98,9 +114,15 @@ struct EncodeState {
 // allocation fails.
 bool AllocateCodeTable(EncodeState &state);
 
-// Starts an image of the given code size (2..8): resets the fields and the
-// strings and packs the first clear code (nothing reaches the sink yet).
-void StartImage(EncodeState &state, int code_size);
+// Images of at least this many pixels look the strings of two pixels up
+// directly (RootChildren): the first use of that table in a stream empties
+// it whole, which only a large image gains back.
+inline constexpr uint64_t kLargeImagePixels = 32768;
+
+// Starts an image of the given code size (2..8) and number of pixels:
+// resets the fields and the strings and packs the first clear code
+// (nothing reaches the sink yet).
+void StartImage(EncodeState &state, int code_size, uint64_t pixels = kLargeImagePixels);
 
 // Codes count pixels (each below 2^MinCodeSize) into the image. Returns
 // false when a sub-block could not be written; CurrentCode then keeps its

@@ -289,4 +289,46 @@ TEST(LzwEncode, ImagesAfterOneAnotherStartAfresh) {
     }
 }
 
+// Large images look the strings of two pixels up in a table of their own,
+// small ones in the hash table; that table holds junk as allocated and the
+// child table's rows after an image of a small code size, and the entries
+// of the image and generation before. Whatever came before, each image
+// gives the reference codes, and only a large one of a code size above 4
+// uses the direct lookups.
+TEST(LzwEncode, ImagesLargeAndSmallAfterOneAnotherGiveTheReferenceCodes) {
+    const struct {
+        int code_size;
+        Kind kind;
+        std::size_t count;
+        uint64_t announced; // the pixels StartImage is told of
+        bool direct;        // whether the strings of two pixels are looked up directly
+    } images[] = {
+        {8, Kind::Noise, 40'000, 40'000, true},       // junk emptied at the start
+        {8, Kind::Dither, 150'000, 150'000, true},    // the noise's strings emptied
+        {8, Kind::Noise, 40'000, 1'000, false},       // told it is small: the hash table alone
+        {3, Kind::Dither, 20'000, 20'000, false},     // the child table overwrites the memory
+        {6, Kind::Noise, 40'000, 40'000, true},       // and is emptied again
+        {8, Kind::Noise, 40'000, 40'000, true},       // entries of code size 6 are not read as 8's
+        {5, Kind::Bands, 200'000, 200'000, true},
+    };
+    auto state = NewState();
+    std::fill(std::begin(state->Children), std::end(state->Children), uint16_t{0xA5A5});
+    uint32_t seed = 1;
+    for (const auto &image : images) {
+        SCOPED_TRACE("image " + std::to_string(seed) + ", code size " + std::to_string(image.code_size));
+        const Bytes pixels = Picture(image.kind, image.code_size, image.count, seed++);
+        CollectingSink sink;
+        lzw::StartImage(*state, image.code_size, image.announced);
+        bool direct = false;
+        for (std::size_t at = 0; at < pixels.size(); at += 500) {
+            const std::size_t n = std::min<std::size_t>(500, pixels.size() - at);
+            ASSERT_TRUE(lzw::EncodePixels(*state, pixels.data() + at, n, sink));
+            direct = direct || state->DirectRoots;
+        }
+        ASSERT_TRUE(lzw::FinishImage(*state, sink));
+        EXPECT_EQ(Unframe(sink.blocks), ReferenceRaw(pixels, image.code_size));
+        EXPECT_EQ(direct, image.direct);
+    }
+}
+
 } // namespace
