@@ -195,7 +195,6 @@ void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
     lzw.WindowBase = base;
     const uint32_t literals_at = base + static_cast<uint32_t>(WINDOW_SIZE);
     for (int code = 0; code < lzw.ClearCodeValue; ++code) lzw.StringAt[code] = literals_at + code;
-    lzw.LiteralsPlaced = 0; // those places are not the ones of an image's start
 }
 
 // Gives the literal codes of an image's start their places (the window's
@@ -203,6 +202,7 @@ void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
 // the clear code, so the entries of the last image's literals still hold
 // unless its window moved: only the literals beyond them are set.
 void PlaceLiterals(LzwDecoder &lzw) {
+    if (lzw.WindowBase != 0) lzw.LiteralsPlaced = 0; // places for another window
     lzw.WindowBase = 0;
     const int clear = lzw.ClearCodeValue;
     for (int code = lzw.LiteralsPlaced; code < clear; ++code) {
