@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace pixkit::decode {
@@ -255,23 +254,19 @@ struct StreamCloser {
     }
 };
 
-GifFileInfo *OpenOnHandle(int16_t handle) {
-    // The state holds the stream's buffer, so it comes before the stream.
+// Opens the decoder on `stream`, which reads `handle` and has done no
+// input yet; on failure the stream is closed.
+GifFileInfo *OpenOnStream(std::FILE *stream, int16_t handle) {
+    StreamCloser unbuffered_closer{stream};
     Owned<GifFileInfo> gif(detail::TryNew<GifFileInfo>());
     Owned<GifDecoderState> state(gif ? detail::TryNew<GifDecoderState>() : nullptr);
     if (!state) {
-        ::close(handle);
         _GifError = DEC_ERR_NO_MEMORY;
         return nullptr;
     }
-    std::FILE *stream = ::fdopen(handle, "rb");
-    if (stream == nullptr) {
-        ::close(handle);
-        _GifError = DEC_ERR_OPEN;
-        return nullptr;
-    }
-    // Declared after the state: on failure the stream closes first, while
-    // its buffer still exists.
+    // The state holds the stream's buffer: from here on the stream closes
+    // before the state goes, while its buffer still exists.
+    unbuffered_closer.stream = nullptr;
     StreamCloser closer{stream};
     if (std::setvbuf(stream, state->StreamBuffer, _IOFBF, STREAM_BUFFER_SIZE) != 0) {
         _GifError = DEC_ERR_OPEN;
@@ -315,6 +310,16 @@ GifFileInfo *OpenOnHandle(int16_t handle) {
     return gif.release();
 }
 
+GifFileInfo *OpenOnHandle(int16_t handle) {
+    std::FILE *stream = ::fdopen(handle, "rb");
+    if (stream == nullptr) {
+        ::close(handle);
+        _GifError = DEC_ERR_OPEN;
+        return nullptr;
+    }
+    return OpenOnStream(stream, handle);
+}
+
 } // namespace
 } // namespace pixkit::decode
 
@@ -324,14 +329,18 @@ using namespace pixkit::decode;
 
 extern "C" {
 
+// The stream is opened by name ("e": the handle closes on exec), not on a
+// handle of our own: fdopen would ask the system for the handle's mode,
+// one call more for every file opened.
 GifFileInfo *DGifOpenFileName(const char *FileName) {
-    const int handle = FileName ? ::open(FileName, O_RDONLY | O_CLOEXEC) : -1;
+    std::FILE *stream = FileName ? std::fopen(FileName, "rbe") : nullptr;
+    const int handle = stream ? ::fileno(stream) : -1;
     if (handle < 0 || handle > INT16_MAX) {
-        if (handle >= 0) ::close(handle);
+        if (stream != nullptr) std::fclose(stream);
         _GifError = DEC_ERR_OPEN;
         return nullptr;
     }
-    return OpenOnHandle(static_cast<int16_t>(handle));
+    return OpenOnStream(stream, static_cast<int16_t>(handle));
 }
 
 GifFileInfo *DGifOpenFileHandle(int16_t FileHandle) { return OpenOnHandle(FileHandle); }

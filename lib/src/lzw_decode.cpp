@@ -197,6 +197,23 @@ void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
     for (int code = 0; code < lzw.ClearCodeValue; ++code) lzw.StringAt[code] = literals_at + code;
 }
 
+// Gives the literal codes of an image's start their places (the window's
+// first byte at position 0), lengths and pixels. No slot is defined below
+// the clear code, so the entries of the last image's literals still hold
+// unless its window moved: only the literals beyond them are set.
+void PlaceLiterals(LzwDecoder &lzw) {
+    if (lzw.WindowBase != 0) lzw.LiteralsPlaced = 0; // places for another window
+    lzw.WindowBase = 0;
+    const int clear = lzw.ClearCodeValue;
+    for (int code = lzw.LiteralsPlaced; code < clear; ++code) {
+        lzw.StringAt[code] = static_cast<uint32_t>(WINDOW_SIZE) + static_cast<uint32_t>(code);
+        lzw.StringLength[code] = 1;
+        lzw.Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
+    }
+    // The slots of this image begin above its end code.
+    lzw.LiteralsPlaced = clear;
+}
+
 // Notes in SuffixTable the last pixel of each defined code whose place is
 // about to leave the window (it begins before `keep_from`). Within a
 // generation a slot's place lies after those of the slots before it, so
@@ -622,10 +639,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     BitCount = 0;
     BitBuffer = 0;
     Written = Delivered = 0;
-    PlaceWindow(*this, 0);
-    std::fill(StringLength, StringLength + ClearCodeValue, uint16_t{1});
-    for (int code = 0; code < ClearCodeValue; ++code)
-        Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
+    PlaceLiterals(*this);
     PreviousAt = 0;
     MovedInUse = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
     NotedFrom = EndCodeValue + 1;

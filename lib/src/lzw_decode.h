@@ -156,6 +156,10 @@ struct LzwDecoder {
     int NotedFrom = 0;
     bool MovedInUse = false;
     unsigned char Window[WINDOW_SIZE + LITERAL_ROOM];
+    // The literal codes below this one have their place for a window that
+    // begins at position 0, their length and their pixel already (they
+    // stay so from image to image until the window moves).
+    int LiteralsPlaced = 0;
 
     // Provided, so that a new decoder is not zero-filled first: every
     // entry of its tables and window is written before it is read.

@@ -170,4 +170,36 @@ TEST(LzwUnit, RebuiltStringsComeOutWholeAcrossClears) {
     }
 }
 
+// One decoder, image after image, as the frames of an animation: each
+// image's literals give its own pixels, whatever code size the image before
+// had and wherever its window had moved to.
+TEST(LzwUnit, ImagesAfterImagesOfOtherCodeSizesOrMovedWindows) {
+    std::mt19937 random(7);
+    const struct {
+        int min_code_size;
+        std::size_t pixels; // 70000 and more: the window moves
+    } images[] = {{8, 600},  {2, 600},   {8, 600}, {8, 200000}, {8, 600}, {11, 3000},
+                  {4, 600},  {4, 90000}, {2, 600}, {0, 100},    {8, 600}, {3, 600}};
+    const auto decoder = std::make_unique<LzwDecoder>();
+    LzwDecoder &lzw = *decoder;
+    ByteFeed feed;
+    lzw.ReadBlock = ByteFeed::Read;
+    lzw.ReadContext = &feed;
+    int n = 0;
+    for (const auto &image : images) {
+        const int colors = image.min_code_size == 0 ? 1 : 1 << std::min(image.min_code_size, 8);
+        Bytes pixels(image.pixels);
+        for (auto &pixel : pixels) pixel = static_cast<unsigned char>(random() % colors);
+        feed = ByteFeed{PackCodes(EncodeLzw(pixels, image.min_code_size), image.min_code_size)};
+        lzw.Start(static_cast<int16_t>(image.min_code_size));
+        Bytes out(pixels.size(), 0xEE);
+        for (std::size_t at = 0; at < out.size(); at += 30) {
+            const auto length = static_cast<uint32_t>(std::min<std::size_t>(30, out.size() - at));
+            ASSERT_EQ(lzw.Expand(out.data() + at, length, at + length == out.size()), 0) << "image " << n;
+        }
+        EXPECT_EQ(out, pixels) << "image " << n << ", code size " << image.min_code_size;
+        ++n;
+    }
+}
+
 } // namespace

@@ -102,8 +102,29 @@ TEST(DecoderOpen, ByFileName) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
     GifFileInfo *gif = DGifOpenFileName(path.c_str());
     ASSERT_NE(gif, nullptr);
+    // The file's handle does not pass to programs the caller starts.
+    const int handle = static_cast<pixkit::decode::GifDecoderState *>(gif->Private)->Handle;
+    EXPECT_NE(::fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_EQ(ReadAll(gif), 0);
     EXPECT_EQ(DGifCloseFile(gif), 1);
+    std::remove(path.c_str());
+}
+
+// Opens by name that fail after the file is open close it again: no GIF,
+// or no memory for the record or the state.
+TEST(DecoderOpen, FailedOpensByNameCloseTheirFile) {
+    const std::string path = std::string(PIXKIT_BINARY_DIR) + "/decode_failed_open_by_name.gif";
+    const int before = OpenDescriptors();
+    for (const long successes : {-1L, 0L, 1L}) {
+        const Bytes bytes = successes < 0 ? Bytes{'g', 'i', 'f', '8', '9', 'a'} : TinyGif();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
+        pixkit::testing::FailAllocationAfter(successes);
+        EXPECT_EQ(DGifOpenFileName(path.c_str()), nullptr) << successes;
+        pixkit::testing::FailAllocationAfter(-1);
+        EXPECT_EQ(_GifError, successes < 0 ? DEC_ERR_NOT_GIF : DEC_ERR_NO_MEMORY) << successes;
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
     std::remove(path.c_str());
 }
 
