@@ -153,13 +153,6 @@ class WindowMonitorTest : public XWindowTest {
 
     unsigned long Window() { return WindowOf(program_->pid()); }
 
-    // Types `key` (a key name, or a key code as a number) as the keyboard
-    // does, into `window` given the input focus.
-    void Type(unsigned long window, const std::string &key) {
-        OnServer({xdotool_, "windowfocus", "--sync", std::to_string(window)});
-        OnServer({xdotool_, "key", key});
-    }
-
     std::optional<Picture> Screenshot(unsigned long window) {
         auto bytes = Ppm(window);
         if (!bytes) return std::nullopt;
@@ -584,7 +577,7 @@ TEST_F(WindowMonitorTest, AKeypadKeyActsOnceWhateverTheNumLockState) {
         ASSERT_TRUE(SetNumLock(server_->display(), c.locked_at_start));
         const unsigned long window = Show("multivue/multivue", {"-q", "-u", "SVGA256.2", gif});
         ASSERT_NE(window, 0u);
-        Type(window, "c");
+        Key(window, "c");
         std::optional<std::pair<int, int>> start, now;
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -593,12 +586,12 @@ TEST_F(WindowMonitorTest, AKeypadKeyActsOnceWhateverTheNumLockState) {
                 return start.has_value();
             },
             10));
-        if (c.change == Change::ByTheKey) Type(window, num_lock);
+        if (c.change == Change::ByTheKey) Key(window, num_lock);
         if (c.change == Change::ByAnotherClient) {
             ASSERT_TRUE(SetNumLock(server_->display(), !c.locked_at_start));
         }
-        Type(window, keypad_2);
-        Type(window, "Right"); // one column: every key before it is done when the cross-hair moved across
+        Key(window, keypad_2);
+        Key(window, "Right"); // one column: every key before it is done when the cross-hair moved across
         ASSERT_TRUE(WaitUntil(
             [&] {
                 auto screen = ScreenDump();
@@ -610,9 +603,9 @@ TEST_F(WindowMonitorTest, AKeypadKeyActsOnceWhateverTheNumLockState) {
         auto screen = ScreenDump();
         ASSERT_TRUE(screen);
         EXPECT_EQ(CrossHair(*screen), std::make_pair(start->first + 1, start->second + c.rows));
-        Type(window, "Escape"); // ends the inspection, and the picture is drawn again
-        AwaitDrawings(2);       // (a key pressed during a drawing is lost)
-        Type(window, "Escape");
+        Key(window, "Escape"); // ends the inspection, and the picture is drawn again
+        AwaitDrawings(2);      // (a key pressed during a drawing is lost)
+        Key(window, "Escape");
         EXPECT_EQ(program_->Wait(20), 0) << ReadFile(dir_.Path("stderr"));
         EXPECT_EQ(CountLines(Tones(), "800 100"), 0) << "no warning tone: " << Tones();
     }
@@ -637,13 +630,13 @@ TEST_F(WindowMonitorTest, CtrlCEndsTheProgramAsSigintDoes) {
         SCOPED_TRACE(c.what);
         const unsigned long window = Show("multivue/multivue", {"-q", "-u", "SVGA256.2", gif}, {}, c.through);
         ASSERT_NE(window, 0u);
-        Type(window, "ctrl+c");
+        Key(window, "ctrl+c");
         if (c.ends) {
             EXPECT_EQ(program_->Wait(20), 128 + SIGINT) << ReadFile(dir_.Path("stderr"));
         } else {
             Pause(500);
             EXPECT_TRUE(program_->Running());
-            Type(window, "Escape");
+            Key(window, "Escape");
             EXPECT_EQ(program_->Wait(20), 0) << ReadFile(dir_.Path("stderr"));
         }
         EXPECT_EQ(Tones(), "500 10\n2000 200\n");
@@ -680,7 +673,7 @@ TEST_F(WindowMonitorTest, OnABareServerAltEnterCoversTheScreenTheTitleNamesTheFi
                  {"R", "r", first->width, first->height}};
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
-        Type(window, step.key);
+        Key(window, step.key);
         Pause(500); // the picture drawn for the new size
         const auto shot = shot_of_size(step.width, step.height);
         ASSERT_TRUE(shot && shot->width == step.width && shot->height == step.height)

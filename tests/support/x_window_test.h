@@ -58,9 +58,17 @@ class XWindowTest : public ::testing::Test {
         return std::strtoul(id.c_str(), nullptr, 10);
     }
 
-    // Sends `key` to `window`, whether it has the input focus or not.
+    // Types `key` (a key name, or a key code as a number) into `window` as
+    // a person does: the window is given the input focus, and the server's
+    // keyboard presses and releases the key. Not `xdotool key --window`: it
+    // chooses XTEST or a sent event anew for the release, by the focus then;
+    // a viewer that ended on the press took the focus with its window, the
+    // release went as a sent event to a window no more there, and the server
+    // kept the key down for the next viewer, whose own press of it was then
+    // dropped as a repeat (or the held key's autorepeat ended it early).
     void Key(unsigned long window, const std::string &key) {
-        OnServer({xdotool_, "key", "--window", std::to_string(window), key});
+        OnServer({xdotool_, "windowfocus", "--sync", std::to_string(window)});
+        OnServer({xdotool_, "key", key});
     }
 
     // `window`'s picture as a binary PPM.
