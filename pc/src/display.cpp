@@ -49,6 +49,13 @@ std::string DirectoryOf(const std::string &path) {
     return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
+// The folder of the display at `path` as a message or a directory walk
+// names it: "." where DirectoryOf gives "".
+std::string FolderOf(const std::string &path) {
+    const std::string directory = DirectoryOf(path);
+    return directory.empty() ? "." : directory;
+}
+
 // True when `directory` (at a default place) is the user's own folder and
 // no symbolic link; it is made private when others may look into it.
 bool CheckOwnDirectory(const std::string &directory, std::string *why) {
@@ -175,7 +182,7 @@ bool Reserve(int fd, const std::string &path, std::string *why) {
     }
     if (error == 0) return true;
     errno = error;
-    const std::string folder = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    const std::string folder = FolderOf(path);
     *why = error == ENOSPC || error == EDQUOT ? Reason("no room for a display in " + folder)
                                               : Reason("cannot size " + path);
     return false;
@@ -309,7 +316,7 @@ void RemoveIfAbandoned(const std::string &path) {
 } // namespace
 
 void SharedDisplay::RemoveLeftovers(const std::string &path) {
-    const std::string folder = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    const std::string folder = FolderOf(path);
     const std::string display = path.substr(path.rfind('/') + 1);
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {

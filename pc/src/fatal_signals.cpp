@@ -46,7 +46,8 @@ void GiveEverythingBack() noexcept {
 }
 
 // Ends the process by `signal`'s default action (whatever the disposition
-// was), after the handler that calls it returns or at once.
+// was): raised while it is blocked (in its handler, or by EndAsSignalled),
+// it is delivered as soon as it is unblocked here.
 [[noreturn]] void DieBy(int signal) noexcept {
     struct sigaction standard{};
     sigemptyset(&standard.sa_mask);
@@ -56,13 +57,13 @@ void GiveEverythingBack() noexcept {
     sigemptyset(&only);
     sigaddset(&only, signal);
     raise(signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr); // outside a handler: delivered here
+    sigprocmask(SIG_UNBLOCK, &only, nullptr); // delivered here
     _exit(128 + signal);                      // a signal whose default ends nothing
 }
 
 void OnFatalSignal(int signal) {
     GiveEverythingBack();
-    DieBy(signal); // delivered when the handler returns
+    DieBy(signal);
 }
 
 } // namespace
