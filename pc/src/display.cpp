@@ -50,10 +50,11 @@ std::string DirectoryOf(const std::string &path) {
 }
 
 // The folder of the display at `path` as a message or a directory walk
-// names it: "." where DirectoryOf gives "".
+// names it: "/" for a display at the root, "." for a bare file name.
 std::string FolderOf(const std::string &path) {
     const std::string directory = DirectoryOf(path);
-    return directory.empty() ? "." : directory;
+    if (!directory.empty()) return directory;
+    return path.starts_with('/') ? "/" : ".";
 }
 
 // True when `directory` (at a default place) is the user's own folder and

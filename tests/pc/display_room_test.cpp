@@ -176,5 +176,19 @@ TEST(Leftovers, KillsWhileADisplayIsMadeLeaveNothingForLong) {
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"display"});
 }
 
+// A display at the root folder looks for left-overs there, not in the
+// folder the program was started from, where a file of the user's may
+// have a left-over's name.
+TEST(Leftovers, ADisplayAtTheRootLooksForThemAtTheRootOnly) {
+    if (geteuid() != 0 || access("/", W_OK) != 0) GTEST_SKIP() << "needs to write to /";
+    ScratchDir dir;
+    const std::string name = "pixkit-test-display-" + std::to_string(getpid());
+    std::ofstream(dir.Path(name + ".new-Ab12Cd")) << "the user's own";
+    const RunResult r = RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = "/" + name, .cwd = dir.Path()});
+    std::filesystem::remove("/" + name);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{name + ".new-Ab12Cd"});
+}
+
 } // namespace
 } // namespace pixkit::test
