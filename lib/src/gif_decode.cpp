@@ -202,12 +202,12 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
     // A negative length is refused; a request beyond the image's end fails
     // before anything is decoded and leaves no pixels to ask for.
     if (length < 0) return DEC_ERR_TOO_MANY_PIXELS;
-    if (static_cast<uint32_t>(length) > state.PixelsLeft) {
+    const uint32_t count = static_cast<uint32_t>(length);
+    if (count > state.PixelsLeft) {
         state.PixelsLeft = 0;
         return DEC_ERR_TOO_MANY_PIXELS;
     }
-    state.PixelsLeft -= static_cast<uint32_t>(length);
-    const uint32_t count = static_cast<uint32_t>(length);
+    state.PixelsLeft -= count;
     if (Status status = state.Expand(out, count, state.PixelsLeft == 0, state.PixelsLeft)) return status;
     if (state.PixelsLeft == 0) return SkipImageData(state);
     return kOk;

@@ -336,7 +336,8 @@ struct Registers {
 // Decoding ahead of the requests (kAhead) takes only what can be decoded
 // again from where it began: it stops, before the code, at the end of the
 // sub-block, at a code that is not a literal nor a string in the window
-// (clear, end, a failure, a string that left the window).
+// (clear, end, a failure, a string that left the window) and at the code
+// after which the width grows.
 constexpr Status kStopAhead = -2;
 
 // Fills the accumulator for the next code; ahead of the requests, from the

@@ -111,7 +111,8 @@ struct LzwDecoder {
     //   the window (noted when it left, since only their rebuilding needs
     //   it); the others are read from the window.
     // Once codes were read one by one (NextCode), which counts codes that
-    // define no slot, or once decoding failed, the state is made readable
+    // define no slot, or once decoding failed or stopped at the end code
+    // standing in for the image's last pixel, the state is made readable
     // and StepByStep set: the image goes on decoding on the fields above
     // alone, as the algorithm describes it.
     bool StepByStep = false;

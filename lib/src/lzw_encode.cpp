@@ -499,9 +499,10 @@ template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
 static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list the child tables' code sizes");
 
 // Sets RootChildren up for an image: in use (emptied) for a large image of
-// a code size above kChildTableMaxCodeSize; else left as it is, or known
-// to be unknown once the child table writes into its memory. A small image
-// thus never pays for emptying its 128 KB.
+// a code size above kChildTableMaxCodeSize; for a small one of such a code
+// size not in use, its listed entries emptied if it is known; known to be
+// unknown once the child table writes into its memory. A small image thus
+// never pays for emptying its 128 KB.
 void StartRootChildren(EncodeState &state, int code_size, uint64_t pixels) {
     RootChildTable roots(state);
     state.DirectRoots = code_size > kChildTableMaxCodeSize && pixels >= kLargeImagePixels;
