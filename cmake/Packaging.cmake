@@ -57,8 +57,9 @@ if(NOT PIXKIT_LIBRARY_ONLY)
   set(CPACK_COMPONENT_PROGRAMS_DEPENDS runtime)
   set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "GIF viewers and screen dumpers on a virtual PC\n"
     "monovue (a Hercules viewer), multivue (a colour viewer on a BGI-style\n"
-    "graphics kernel), monosnap and pcscreen (screen dumps) and gifinfo, all\n"
-    "running on pixkit's virtual PC, shown in a window or in the terminal.")
+    "graphics kernel), monosnap and pcscreen (screen dumps), all running on\n"
+    "pixkit's virtual PC, shown in a window or in the terminal, and gifinfo,\n"
+    "which prints a GIF file's records.")
 endif()
 foreach(component ${CPACK_COMPONENTS_ALL})
   string(TOUPPER ${component} upper)

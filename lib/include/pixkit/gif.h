@@ -10,7 +10,8 @@
  * Dimensions and positions (ScreenWidth, ScreenHeight, ImageLeft, ImageTop,
  * ImageWidth, ImageHeight, and the matching arguments) are held in 32-bit
  * fields so that the whole range of the format, 0 to 65535, reads as it
- * stands. Every other number is a signed 16-bit value. *
+ * stands. Every other number is a signed 16-bit value.
+ *
  * Threads: streams are independent; each may be used by one thread at a
  * time, and threads may use streams of their own at once. Two things are one
  * per process: the error store (_GifError: when threads fail at the same
