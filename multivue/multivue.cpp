@@ -9,12 +9,15 @@
 #include <pc/runtime.h>
 #include <pixkit/getarg.h>
 #include <pixkit/qprintf.h>
+#include <pixkit/viewer.h>
 #include <pixkit/viewkeys.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,14 @@ namespace {
 
 constexpr const char kControl[] =
     "Multivue q%- d%-BGI|Directory!s u%-UserBGIDrv.Mode!s z%-ZoomFactor!d b%- h%- GifFile!*s";
+
+constexpr const char kBanner[] = "Multivue Version 1.2,\t" __DATE__ ", " __TIME__ "\n";
+
+using viewer::EXIT_BEYOND_SCREEN;
+using viewer::EXIT_LIBRARY;
+using viewer::EXIT_NORMAL;
+using viewer::EXIT_SETUP;
+using viewer::LibraryFailure;
 
 constexpr const char kNoMemory[] = "Failed to allocate memory required, aborted.";
 constexpr const char kWrongUserDriver[] = "User [-u] BGI specification has wrong format.";
@@ -93,7 +104,7 @@ void SetUserDriver(const char *text, UserDriverText &copies) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode);
         has_mode = error == std::errc() && end != digits.data() && mode >= 0 && mode <= INT16_MAX;
     }
-    if (!has_mode) Abort(kWrongUserDriver, 253);
+    if (!has_mode) Abort(kWrongUserDriver, EXIT_SETUP);
     copies.Name = std::string(pieces[0]);
     UserDriverName = copies.Name.c_str();
     UserDriverMode = static_cast<int16_t>(mode);
@@ -114,43 +125,24 @@ void ChooseMode(bool user_driver) {
     case EGAMONO: GraphMode = 0; break;
     case HERCMONO: GraphMode = HERCMONOHI; break;
     case VGA: GraphMode = VGAHI; break;
-    default: Abort("Requested graphic device is not supported.", 253);
+    default: Abort("Requested graphic device is not supported.", EXIT_SETUP);
     }
-}
-
-[[noreturn]] void LibraryFailure() {
-    PrintGifError();
-    std::exit(255);
 }
 
 // Decodes one image's rows into the buffer at the image's position. Rows
 // beyond LastRow land in row LastRow.
 void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
-    const int32_t left = gif.ImageLeft, top = gif.ImageTop;
-    const int32_t width = gif.ImageWidth, height = gif.ImageHeight;
-    auto target = [&](int32_t row) { return buffer.Row(std::min(row, LastRow)) + left; };
-    if (gif.ImageInterlace) {
-        static constexpr int32_t kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
-        int32_t decoded = 0;
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int32_t row = top + kOffsets[pass]; row < top + height; row += kSteps[pass]) {
-                GifQprintf("\b\b\b\b%-4d", decoded++);
-                if (!DGifGetLine(&gif, target(row), width)) LibraryFailure();
-            }
-        }
-        return;
-    }
-    for (int32_t i = 0; i < height; ++i) {
-        const int32_t row = top + i;
-        GifQprintf("\b\b\b\b%-4d", i);
-        if (!DGifGetLine(&gif, target(row), width)) {
-            // Show what was read: the rows above this one. Row 0 always
-            // exists, so a failure in the top row leaves row 0 as the
-            // scratch row and nothing to show.
-            PrintGifError();
-            LastRow = std::max(int32_t{0}, std::min(row - 1, LastRow));
-        }
-    }
+    const int32_t left = gif.ImageLeft, width = gif.ImageWidth;
+    const bool interlaced = gif.ImageInterlace != 0;
+    viewer::ForEachImageRow(gif, [&](int32_t row) {
+        if (DGifGetLine(&gif, buffer.Row(std::min(row, LastRow)) + left, width)) return;
+        if (interlaced) LibraryFailure();
+        // Show what was read: the rows above this one. Row 0 always
+        // exists, so a failure in the top row leaves row 0 as the scratch
+        // row and nothing to show.
+        PrintGifError();
+        LastRow = std::max(int32_t{0}, std::min(row - 1, LastRow));
+    });
 }
 
 void SkipExtension(GifFileInfo &gif) {
@@ -207,11 +199,9 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             ++ImageCount;
             GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount, gif.ImageLeft,
                        gif.ImageTop, gif.ImageWidth, gif.ImageHeight);
-            // The fields are 32-bit, so these sums cannot wrap.
-            if (int64_t{gif.ImageLeft} + gif.ImageWidth > gif.ScreenWidth ||
-                int64_t{gif.ImageTop} + gif.ImageHeight > gif.ScreenHeight) {
+            if (!viewer::ImageWithinScreen(gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
-                std::exit(254);
+                std::exit(EXIT_BEYOND_SCREEN);
             }
             // Nothing to place: the next record request reads past the
             // image's data (a file that breaks off in them is shown as far
@@ -273,10 +263,7 @@ void SetPalette() {
 
 } // namespace
 
-void Abort(const char *message, int status) {
-    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
-    std::exit(status);
-}
+void Abort(const char *message, int status) { viewer::Abort(kProgramName, message, status); }
 
 GifColorEntry ActiveColor(int index) {
     if (index < 0 || index >= ColorMapSize) return GifColorEntry{0, 0, 0};
@@ -288,38 +275,19 @@ GifColorEntry ActiveColor(int index) {
     return ActiveColorMap[index];
 }
 
-ScreenBuffer::~ScreenBuffer() {
-    if (rows_ == nullptr) return;
-    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_[y]);
-    pc_free(rows_);
-}
-
 void ScreenBuffer::Build(int32_t width, int32_t height, unsigned char background) {
     width_ = width;
     const auto row_bytes = static_cast<std::size_t>(width);
-    rows_ = static_cast<unsigned char **>(pc_malloc(static_cast<std::size_t>(height) * sizeof(unsigned char *)));
-    if (rows_ == nullptr) Abort(kNoMemory, 253);
-    rows_[0] = static_cast<unsigned char *>(pc_malloc(row_bytes));
-    if (rows_[0] == nullptr) Abort(kNoMemory, 253);
-    allocated_ = 1;
-    std::memset(rows_[0], background, row_bytes);
+    if (!rows_.AllocateTable(height)) Abort(kNoMemory, EXIT_SETUP);
+    if (!rows_.AddRow(row_bytes, background)) Abort(kNoMemory, EXIT_SETUP);
     LastRow = height - 1;
     for (int32_t i = 1; i < height; ++i) {
-        rows_[i] = static_cast<unsigned char *>(pc_malloc(row_bytes));
-        if (rows_[i] == nullptr) {
-            if (i <= kLastRequiredRow) Abort(kNoMemory, 253);
-            for (int32_t y = i - 1; y >= i - kRowsGivenBack; --y) {
-                pc_free(rows_[y]);
-                rows_[y] = nullptr;
-            }
-            allocated_ = i - kRowsGivenBack;
-            LastRow = i - kRowsGivenBack - 1;
-            std::fprintf(stderr, "\n%s: Failed to allocate all memory required, last line %d.\n", kProgramName,
-                         LastRow);
-            return;
-        }
-        allocated_ = i + 1;
-        std::memcpy(rows_[i], rows_[0], row_bytes);
+        if (rows_.AddRow(row_bytes, background)) continue;
+        if (i <= kLastRequiredRow) Abort(kNoMemory, EXIT_SETUP);
+        rows_.DropRows(kRowsGivenBack);
+        LastRow = i - kRowsGivenBack - 1;
+        std::fprintf(stderr, "\n%s: Failed to allocate all memory required, last line %d.\n", kProgramName, LastRow);
+        return;
     }
 }
 
@@ -337,21 +305,11 @@ int main(int argc, char **argv) {
     const int16_t parsed =
         GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dir_given, &BGIDirectory,
                   &user_given, &user_text, &zoom_given, &ZoomFactor, &NoBeep, &help, &file_count, &file_names);
-    if (parsed != ARG_OK || (file_count > 1 && !help)) {
-        if (parsed != ARG_OK)
-            GAPrintErrMsg(parsed);
-        else
-            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
-        GAPrintHowTo(kControl);
-        return 1;
-    }
-    if (help) {
-        std::fprintf(stderr, "Multivue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
-        GAPrintHowTo(kControl);
-        return 0;
-    }
+    if (const std::optional<int> status =
+            viewer::EndOfCommandLine(kProgramName, kControl, kBanner, parsed, file_count, help))
+        return *status;
     // The view divides by the zoom factor: a factor below 1 is refused.
-    if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", 253);
+    if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", EXIT_SETUP);
 
     UserDriverText user_copies;
     if (user_given) {
@@ -359,23 +317,14 @@ int main(int argc, char **argv) {
         // A name the kernel refuses (longer than its driver names) would
         // leave detection to find the adapter instead of the driver named.
         if (installuserdriver(UserDriverName, DetectUserDriver) < 0)
-            Abort(kWrongUserDriver, 253);
+            Abort(kWrongUserDriver, EXIT_SETUP);
     } else {
         detectgraph(&GraphDriver, &GraphMode);
-        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", 253);
+        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", EXIT_SETUP);
     }
     ChooseMode(user_given != 0);
 
-    GifFileInfo *gif = nullptr;
-    if (file_count == 1) {
-        GifFileName = file_names[0];
-        pc_monitor_file(GifFileName); // the window's title names it
-        gif = DGifOpenFileName(GifFileName);
-    } else {
-        GifFileName = "Stdin";
-        setmode(0, O_BINARY);
-        gif = DGifOpenFileHandle(0);
-    }
+    GifFileInfo *gif = viewer::OpenGifInput(file_count, file_names, GifFileName);
     if (gif == nullptr) LibraryFailure();
 
     ScreenBuffer buffer;
@@ -387,13 +336,13 @@ int main(int argc, char **argv) {
     text_info saved_text{};
     gettextinfo(&saved_text);
     initgraph(&GraphDriver, &GraphMode, BGIDirectory != nullptr ? BGIDirectory : "");
-    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", 253);
+    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", EXIT_SETUP);
     if (getmaxcolor() + 1 < ColorMapSize) {
         char text[80];
         std::snprintf(text, sizeof text, "GIF Image color map (%d) is too big for device (%d).\n", ColorMapSize,
                       getmaxcolor() + 1);
         closegraph();
-        Abort(text, 253);
+        Abort(text, EXIT_SETUP);
     }
     SetPalette();
 
@@ -409,9 +358,9 @@ int main(int argc, char **argv) {
     if (DGifCloseFile(gif) == 0) {
         PrintGifError();
         closegraph();
-        return 255;
+        return EXIT_LIBRARY;
     }
     closegraph();
     textmode(saved_text.currmode);
-    return 0;
+    return EXIT_NORMAL;
 }

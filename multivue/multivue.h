@@ -5,12 +5,15 @@
 //                 the file into the screen buffer, the palette, exit statuses;
 //   display.cpp   the view (pan, zoom, centring) and the two ways of drawing;
 //   commands.cpp  the command keys, the information screen, the inspection.
+// What it does as monovue does (exit statuses, opening the input, the order
+// of the rows, the view's placement, the inspection's keys) is the viewers'
+// kit, pixkit/viewer.h.
 #pragma once
 
 #include <pixkit/gif.h>
+#include <pixkit/viewer.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace multivue {
 
@@ -35,7 +38,7 @@ extern int GraphMode;                   // mode number handed to initgraph
 inline constexpr const char *kProgramName = "Multivue";
 
 // Prints "\nMultivue: <message>\n" to the standard error stream and ends
-// the program with `status`.
+// the program with `status` (one of viewer::ExitStatus).
 [[noreturn]] void Abort(const char *message, int status);
 
 // The colour of entry `index` of the active map; black for an index beyond
@@ -50,11 +53,6 @@ GifColorEntry ActiveColor(int index);
 // above LastRow may have been given back when memory ran out.
 class ScreenBuffer {
   public:
-    ScreenBuffer() = default;
-    ~ScreenBuffer();
-    ScreenBuffer(const ScreenBuffer &) = delete;
-    ScreenBuffer &operator=(const ScreenBuffer &) = delete;
-
     // Builds the buffer of `height` rows of `width` bytes set to
     // `background`, lowering LastRow when rows beyond row 30 do not fit.
     // Ends the program (status 253) when the table or a row up to 30 does
@@ -62,13 +60,12 @@ class ScreenBuffer {
     void Build(int32_t width, int32_t height, unsigned char background);
 
     // Row y; y must be at most LastRow.
-    unsigned char *Row(int32_t y) const { return rows_[y]; }
+    unsigned char *Row(int32_t y) const { return rows_.Row(y); }
     int32_t Width() const { return width_; }
 
   private:
-    unsigned char **rows_ = nullptr;
+    viewer::HeapRows rows_;
     int32_t width_ = 0;
-    int32_t allocated_ = 0; // rows 0..allocated_-1 are held
 };
 
 // ------------------------------------------------------------------ view
@@ -81,13 +78,15 @@ struct Geometry {
 };
 
 // The view: first picture column/row shown, screen column/row where the
-// picture area starts (OriginX a multiple of 8).
-struct View {
-    int32_t PanX = 0, PanY = 0;
-    int32_t OriginX = 0, OriginY = 0;
-};
+// picture area starts (OriginX a multiple of 8), and the changes that move
+// it.
+using viewer::View;
+using viewer::ViewChange;
 
-enum class ViewChange { Initial, ZoomIn, ZoomOut, Pan };
+// The picture on the screen, as the view and the inspection see it.
+constexpr viewer::ViewFrame Frame(const Geometry &geometry) {
+    return {geometry.Width, geometry.ShownRows, geometry.XMax, geometry.YMax};
+}
 
 // Places the picture for the current ZoomFactor (already doubled or halved
 // for the zoom kinds); dx, dy are pan amounts in screen pixels.
