@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace monovue {
+
 namespace {
 
 // The ordered dither matrices, row i for row i of a band, column j for
@@ -91,3 +93,5 @@ void DitherBand(const ScreenBuffer &screen, int32_t s, int32_t W, DitherBuffer &
         }
     }
 }
+
+} // namespace monovue

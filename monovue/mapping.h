@@ -11,6 +11,8 @@
 
 #include "monovue.h"
 
+namespace monovue {
+
 // The colour of index v in `map`. An index past the map's entries reads as
 // black (0, 0, 0), so no map is ever read outside its entries. Without a map
 // (Entries == nullptr) the indices 0..Count-1 are a grey ramp from black to
@@ -46,7 +48,7 @@ class DitherBuffer {
 
   private:
     DitherBuffer() = default;
-    std::array<PcBlock<unsigned char[]>, 4> rows_;
+    std::array<viewer::PcBlock<unsigned char[]>, 4> rows_;
 };
 
 // Fills rows 0..DitherSize-1 of `dither` from the image rows s..s+N-1 over
@@ -56,3 +58,5 @@ class DitherBuffer {
 // even on a screen narrower or lower than a block.
 void DitherBand(const ScreenBuffer &screen, int32_t s, int32_t W, DitherBuffer &dither,
                 const LuminanceTable &luminance);
+
+} // namespace monovue

@@ -6,18 +6,17 @@
 #include <pixkit/getarg.h>
 #include <pixkit/gif.h>
 #include <pixkit/qprintf.h>
+#include <pixkit/viewer.h>
 #include <pixkit/viewkeys.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include <pc/heap.h>
-#include <pc/monitor.h>
-#include <pc/runtime.h>
+#include <optional>
 
 #include "display.h"
+
+namespace monovue {
 
 // The settings, at their defaults.
 int16_t DitherSize = 2;
@@ -36,37 +35,20 @@ constexpr const char *kProgramName = "Monovue";
 constexpr const char *kControl =
     "Monovue q%- d%-DitherSize!d z%-ZoomFactor!d t%-BWThreshold!d m%-Mapping!d i%- b%- h%- GifFile!*s";
 
-// The interlaced row order of the GIF standard: the first row and the step
-// of each of the four passes.
-constexpr int32_t kInterlaceStart[4] = {0, 4, 2, 1};
-constexpr int32_t kInterlaceStep[4] = {8, 8, 4, 2};
+constexpr const char *kBanner = "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n";
 
-[[noreturn]] void LibraryFailure() {
-    PrintGifError();
-    std::exit(EXIT_LIBRARY);
-}
-
-void PrintBanner() {
-    std::fprintf(stderr, "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
-}
+using viewer::EXIT_BEYOND_SCREEN;
+using viewer::EXIT_NORMAL;
+using viewer::EXIT_SETUP;
+using viewer::LibraryFailure;
 
 // Decodes the rows of the image just described into the buffer at its
 // position. The image is known to lie within the buffer.
 void ReadImageRows(GifFileInfo *gif, const ScreenBuffer &screen) {
-    const int32_t left = gif->ImageLeft, top = gif->ImageTop;
-    const int32_t width = gif->ImageWidth, height = gif->ImageHeight;
-    auto read_row = [&](int32_t counter, int32_t y) {
-        GifQprintf("\b\b\b\b%-4d", static_cast<int>(counter));
+    const int32_t left = gif->ImageLeft, width = gif->ImageWidth;
+    viewer::ForEachImageRow(*gif, [&](int32_t y) {
         if (DGifGetLine(gif, screen.Row(y) + left, width) == 0) LibraryFailure();
-    };
-    if (gif->ImageInterlace != 0) {
-        int32_t decoded = 0;
-        for (int pass = 0; pass < 4; ++pass)
-            for (int32_t y = top + kInterlaceStart[pass]; y < top + height; y += kInterlaceStep[pass])
-                read_row(decoded++, y);
-    } else {
-        for (int32_t i = 0; i < height; ++i) read_row(i, top + i);
-    }
+    });
 }
 
 // Reads every record up to the terminator into the buffer.
@@ -81,9 +63,7 @@ void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
             GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount,
                        static_cast<int>(gif->ImageLeft), static_cast<int>(gif->ImageTop),
                        static_cast<int>(gif->ImageWidth), static_cast<int>(gif->ImageHeight));
-            // The fields hold 0..65535; their sums are taken in 64 bits.
-            if (int64_t{gif->ImageLeft} + gif->ImageWidth > gif->ScreenWidth ||
-                int64_t{gif->ImageTop} + gif->ImageHeight > gif->ScreenHeight) {
+            if (!viewer::ImageWithinScreen(*gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted\n", ImageCount);
                 std::exit(EXIT_BEYOND_SCREEN);
             }
@@ -120,38 +100,25 @@ ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
 
 } // namespace
 
-void Abort(const char *message, int status) {
-    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
-    std::exit(status);
-}
+void Abort(const char *message, int status) { viewer::Abort(kProgramName, message, status); }
 
 std::unique_ptr<ScreenBuffer> ScreenBuffer::Create(int32_t width, int32_t height, unsigned char fill) {
     if (width <= 0 || height <= 0) return nullptr;
     std::unique_ptr<ScreenBuffer> screen(new ScreenBuffer(width, height));
-    screen->rows_.reset(static_cast<unsigned char **>(pc_malloc(sizeof(unsigned char *) * std::size_t(height))));
-    if (!screen->rows_) return nullptr;
-    unsigned char **rows = screen->rows_.get();
-    for (int32_t y = 0; y < height; ++y) {
-        rows[y] = static_cast<unsigned char *>(pc_malloc(std::size_t(width)));
-        if (rows[y] == nullptr) return nullptr;
-        ++screen->allocated_;
-        if (y == 0)
-            std::memset(rows[0], fill, std::size_t(width));
-        else
-            std::memcpy(rows[y], rows[0], std::size_t(width));
-    }
+    if (!screen->rows_.AllocateTable(height)) return nullptr;
+    for (int32_t y = 0; y < height; ++y)
+        if (!screen->rows_.AddRow(std::size_t(width), fill)) return nullptr;
     return screen;
 }
 
-ScreenBuffer::~ScreenBuffer() {
-    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_.get()[y]);
-}
+} // namespace monovue
 
 int main(int argc, char **argv) {
     // The error stream fully buffered, so that the progress text of a
     // picture's rows goes out in a few writes rather than one a row; exit
     // and the end of the decoding flush it, GifQprintf does every 50 ms.
     std::setvbuf(stderr, nullptr, _IOFBF, 16384);
+    using namespace monovue;
     int16_t dither_given = 0, zoom_given = 0, threshold_given = 0, mapping_given = 0, help = 0;
     int16_t BWThreshold = 0, Mapping = 0;
     int16_t file_count = 0;
@@ -160,19 +127,9 @@ int main(int argc, char **argv) {
         GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dither_given, &DitherSize,
                   &zoom_given, &ZoomFactor, &threshold_given, &BWThreshold, &mapping_given, &Mapping,
                   &InvertBW, &NoBeep, &help, &file_count, &files);
-    if (parsed != ARG_OK || (file_count > 1 && help == 0)) {
-        if (parsed != ARG_OK)
-            GAPrintErrMsg(parsed);
-        else
-            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
-        GAPrintHowTo(kControl);
-        return EXIT_COMMAND_LINE;
-    }
-    if (help != 0) {
-        PrintBanner();
-        GAPrintHowTo(kControl);
-        return EXIT_NORMAL;
-    }
+    if (const std::optional<int> status =
+            viewer::EndOfCommandLine(kProgramName, kControl, kBanner, parsed, file_count, help))
+        return *status;
 
     if (dither_given != 0 && (DitherSize > 4 || DitherSize < 2)) DitherSize = 4;
     if (threshold_given != 0) {
@@ -184,16 +141,7 @@ int main(int argc, char **argv) {
     // The view divides by the zoom factor: one below 1 is refused.
     if (ZoomFactor < 1) Abort("Zoom factor must be 1 or more.", EXIT_SETUP);
 
-    GifFileInfo *gif = nullptr;
-    if (file_count == 1) {
-        GifFileName = files[0];
-        pc_monitor_file(GifFileName); // the window's title names it
-        gif = DGifOpenFileName(GifFileName);
-    } else {
-        GifFileName = "Stdin";
-        setmode(0, O_BINARY);
-        gif = DGifOpenFileHandle(0);
-    }
+    GifFileInfo *gif = viewer::OpenGifInput(file_count, files, GifFileName);
     if (gif == nullptr) LibraryFailure();
 
     const std::unique_ptr<ScreenBuffer> screen =

@@ -1,27 +1,31 @@
 // monovue - shows a GIF on the 720 x 348 one-bit Hercules screen.
 //
-// The program in four parts, one file each:
+// The program in five parts, one file each:
 //   monovue.cpp   the command line, the settings, reading the stream into
 //                 the ScreenBuffer, the exit statuses (main);
 //   mapping.cpp   colour to black and white: the colour lookup, the
 //                 DitherBuffer and DitherBand;
-//   display.cpp   graphics mode, the view (ComputeView), drawing into the
-//                 Hercules memory (DrawScreen) and the display loop
-//                 (DisplayScreen);
+//   view.cpp      the Hercules screen: its graphics mode and the view of the
+//                 buffer on it (ComputeView);
+//   display.cpp   drawing into the Hercules memory (DrawScreen) and the
+//                 display loop (DisplayScreen);
 //   commands.cpp  the command keys, the information screen and the pixel
 //                 inspection.
+// What it does as multivue does (exit statuses, opening the input, the
+// order of the rows, the view's placement, the inspection's keys) is the
+// viewers' kit, pixkit/viewer.h.
 //
 // This header holds what the parts share: the program-wide settings (the
-// program's only globals), the exit statuses and the ScreenBuffer.
+// program's only globals) and the ScreenBuffer.
 #pragma once
 
 #include <pixkit/gif.h>
+#include <pixkit/viewer.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include <pc/heap.h>
+namespace monovue {
 
 // ------------------------------------------------------------- settings
 
@@ -49,27 +53,9 @@ extern const char *GifFileName;  // the file argument, or "Stdin"
 extern int16_t BackgroundIndex;  // the file's BackgroundColor, after reading
 extern ColorMapRef ActiveColorMap; // the map used for luminance and readouts
 
-// ------------------------------------------------------- exit statuses
-
-enum ExitStatus : int {
-    EXIT_NORMAL = 0,
-    EXIT_COMMAND_LINE = 1,
-    EXIT_SETUP = 253,        // option values, memory, graphics device
-    EXIT_BEYOND_SCREEN = 254,
-    EXIT_LIBRARY = 255
-};
-
 // Prints "\nMonovue: <message>\n" on the standard error stream and ends the
-// program with `status`.
+// program with `status` (one of viewer::ExitStatus).
 [[noreturn]] void Abort(const char *message, int status);
-
-// ---------------------------------------------------- the heap's blocks
-
-// Releases a block of the machine's heap (pc_malloc).
-struct PcHeapFree {
-    void operator()(void *block) const noexcept { pc_free(block); }
-};
-template <class T> using PcBlock = std::unique_ptr<T, PcHeapFree>;
 
 // ---------------------------------------------------------- ScreenBuffer
 
@@ -82,18 +68,15 @@ class ScreenBuffer {
     // cannot be allocated (a width or height of 0 counts as a failure).
     static std::unique_ptr<ScreenBuffer> Create(int32_t width, int32_t height, unsigned char fill);
 
-    ~ScreenBuffer();
-    ScreenBuffer(const ScreenBuffer &) = delete;
-    ScreenBuffer &operator=(const ScreenBuffer &) = delete;
-
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    unsigned char *Row(int32_t y) const { return rows_.get()[y]; }
+    unsigned char *Row(int32_t y) const { return rows_.Row(y); }
 
   private:
     ScreenBuffer(int32_t width, int32_t height) : width_(width), height_(height) {}
 
     int32_t width_, height_;
-    int32_t allocated_ = 0;                 // rows obtained so far
-    PcBlock<unsigned char *[]> rows_;       // the row table
+    viewer::HeapRows rows_;
 };
+
+} // namespace monovue
