@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "mapping.h"
-#include "monovue.h"
+#include "screen_buffer.h"
+#include "settings.h"
 #include "view.h"
 
 namespace monovue {

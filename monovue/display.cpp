@@ -10,6 +10,7 @@
 #include <pc/video.h>
 
 #include "commands.h"
+#include "settings.h"
 #include "view.h"
 
 namespace monovue {

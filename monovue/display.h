@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "mapping.h"
-#include "monovue.h"
+#include "screen_buffer.h"
 #include "view.h"
 
 namespace monovue {

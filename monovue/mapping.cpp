@@ -27,13 +27,6 @@ int MatrixValue(int n, int i, int j) {
 
 } // namespace
 
-GifColorEntry MapEntry(const ColorMapRef &map, int v) {
-    if (v < 0 || v >= map.Count) return GifColorEntry{0, 0, 0};
-    if (map.Entries != nullptr) return map.Entries[v];
-    const auto grey = static_cast<unsigned char>(map.Count > 1 ? v * 255 / (map.Count - 1) : 0);
-    return GifColorEntry{grey, grey, grey};
-}
-
 LuminanceTable MakeLuminanceTable() {
     LuminanceTable table{};
     for (int v = 0; v < 256; ++v) table[static_cast<std::size_t>(v)] = Luminance(MapEntry(ActiveColorMap, v));

@@ -1,8 +1,22 @@
-// monovue's main flow: the command line and the settings, reading the whole
-// GIF stream into the ScreenBuffer, then the display phase, and the exit
-// statuses.
-#include "monovue.h"
-
+// monovue - shows a GIF on the 720 x 348 one-bit Hercules screen.
+//
+// This file is its main flow: the command line, reading the whole GIF
+// stream into the ScreenBuffer, then the display phase, and the exit
+// statuses. The other parts, one file each, from the bottom up:
+//   settings.cpp       the program-wide settings (its only globals) and the
+//                      failure report;
+//   screen_buffer.cpp  the ScreenBuffer;
+//   mapping.cpp        colour to black and white: the DitherBuffer and
+//                      DitherBand;
+//   view.cpp           the Hercules screen: its graphics mode and the view
+//                      of the buffer on it (ComputeView);
+//   commands.cpp       the command keys, the information screen and the
+//                      pixel inspection;
+//   display.cpp        drawing into the Hercules memory (DrawScreen) and the
+//                      display loop (DisplayScreen).
+// What it does as multivue does (exit statuses, opening the input, the
+// order of the rows, the colour of an index, the view's placement, the
+// inspection's keys) is the viewers' kit, pixkit/viewer.h.
 #include <pixkit/getarg.h>
 #include <pixkit/gif.h>
 #include <pixkit/qprintf.h>
@@ -15,23 +29,13 @@
 #include <optional>
 
 #include "display.h"
+#include "screen_buffer.h"
+#include "settings.h"
 
 namespace monovue {
 
-// The settings, at their defaults.
-int16_t DitherSize = 2;
-int16_t ZoomFactor = 1;
-int16_t ThresholdLevel = 5000;
-int16_t MappingMethod = MAP_BACKGROUND;
-int16_t InvertBW = 0;
-int32_t ImageCount = 0;
-const char *GifFileName = nullptr;
-int16_t BackgroundIndex = 0;
-ColorMapRef ActiveColorMap;
-
 namespace {
 
-constexpr const char *kProgramName = "Monovue";
 constexpr const char *kControl =
     "Monovue q%- d%-DitherSize!d z%-ZoomFactor!d t%-BWThreshold!d m%-Mapping!d i%- b%- h%- GifFile!*s";
 
@@ -99,18 +103,6 @@ ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
 }
 
 } // namespace
-
-void Abort(const char *message, int status) { viewer::Abort(kProgramName, message, status); }
-
-std::unique_ptr<ScreenBuffer> ScreenBuffer::Create(int32_t width, int32_t height, unsigned char fill) {
-    if (width <= 0 || height <= 0) return nullptr;
-    std::unique_ptr<ScreenBuffer> screen(new ScreenBuffer(width, height));
-    if (!screen->rows_.AllocateTable(height)) return nullptr;
-    for (int32_t y = 0; y < height; ++y)
-        if (!screen->rows_.AddRow(std::size_t(width), fill)) return nullptr;
-    return screen;
-}
-
 } // namespace monovue
 
 int main(int argc, char **argv) {

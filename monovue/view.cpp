@@ -3,7 +3,7 @@
 
 #include <pc/graphics.h>
 
-#include "monovue.h"
+#include "settings.h"
 
 namespace monovue {
 

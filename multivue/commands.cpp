@@ -1,6 +1,6 @@
 // multivue: the command keys of the display loop, the information screen
 // and the cross-hair inspection of single pixels.
-#include "multivue.h"
+#include "commands.h"
 
 #include <pc/graphics.h>
 #include <pixkit/viewer.h>
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include "settings.h"
 
 namespace multivue {
 
@@ -87,10 +89,8 @@ void PrintInfoScreen(const GifFileInfo &gif) {
     if (gif.ScreenColorMap != nullptr) {
         // The background's colour as the map has it; black for an index
         // beyond the map's entries.
-        const int entries = 1 << gif.ScreenBitsPerPixel;
-        const GifColorEntry background = gif.BackgroundColor >= 0 && gif.BackgroundColor < entries
-                                             ? gif.ScreenColorMap[gif.BackgroundColor]
-                                             : GifColorEntry{0, 0, 0};
+        const GifColorEntry background =
+            viewer::MapEntry({gif.ScreenColorMap, 1 << gif.ScreenBitsPerPixel}, gif.BackgroundColor);
         std::snprintf(text, sizeof text, "Has Screen Color map of %d bits. BackGround = [%d, %d, %d].",
                       gif.ScreenBitsPerPixel, background.Red, background.Green, background.Blue);
     } else {

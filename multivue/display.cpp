@@ -1,5 +1,5 @@
-// multivue: the view (pan, zoom, centring) and drawing the screen buffer.
-#include "multivue.h"
+// multivue: drawing the screen buffer, and the display loop.
+#include "display.h"
 
 #include <pc/graphics.h>
 #include <pc/heap.h>
@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "commands.h"
+#include "settings.h"
 
 namespace multivue {
 
@@ -76,10 +79,6 @@ void DrawPixels(const ScreenBuffer &buffer, const Geometry &geometry, const View
 }
 
 } // namespace
-
-void ComputeView(View &view, const Geometry &geometry, ViewChange kind, int32_t dx, int32_t dy) {
-    viewer::PlaceView(view, Frame(geometry), ZoomFactor, kind, dx, dy);
-}
 
 void DrawScreen(const ScreenBuffer &buffer, const Geometry &geometry, const View &view) {
     cleardevice();

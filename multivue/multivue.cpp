@@ -1,12 +1,22 @@
-// multivue: the command line, the driver and mode, reading the GIF file
-// into the screen buffer, entering graphics mode and loading the palette.
-#include "multivue.h"
-
+// multivue - shows one GIF file in colour through the graphics kernel.
+//
+// This file is its main flow: the command line, the choice of driver and
+// mode, reading the file into the screen buffer, entering graphics mode
+// and loading the palette, and the exit statuses. The other parts, one file
+// each, from the bottom up:
+//   settings.cpp       the program-wide settings (its only globals), the
+//                      failure report and the colour of an index;
+//   screen_buffer.cpp  the screen buffer;
+//   view.cpp           the view (pan, zoom, centring; ComputeView);
+//   commands.cpp       the command keys, the information screen, the
+//                      inspection;
+//   display.cpp        the two ways of drawing (DrawScreen) and the display
+//                      loop (DisplayScreen).
+// What it does as monovue does (exit statuses, opening the input, the order
+// of the rows, the colour of an index, the view's placement, the
+// inspection's keys) is the viewers' kit, pixkit/viewer.h.
 #include <pc/console.h>
 #include <pc/graphics.h>
-#include <pc/heap.h>
-#include <pc/monitor.h>
-#include <pc/runtime.h>
 #include <pixkit/getarg.h>
 #include <pixkit/qprintf.h>
 #include <pixkit/viewer.h>
@@ -21,21 +31,12 @@
 #include <string>
 #include <string_view>
 
-namespace multivue {
+#include "display.h"
+#include "screen_buffer.h"
+#include "settings.h"
+#include "view.h"
 
-char *BGIDirectory = nullptr; // nullptr: empty, the kernel's own place
-const char *UserDriverName = nullptr;
-int16_t UserDriverMode = -1;
-int16_t ZoomFactor = 1;
-int32_t ImageCount = 0;
-const char *GifFileName = nullptr;
-int32_t LastRow = 0;
-const GifColorEntry *ActiveColorMap = nullptr;
-int16_t ColorMapSize = 0;
-int16_t TextForeColor = 1;
-int16_t TextBackColor = 1;
-int GraphDriver = DETECT;
-int GraphMode = 0;
+namespace multivue {
 
 namespace {
 
@@ -50,14 +51,7 @@ using viewer::EXIT_NORMAL;
 using viewer::EXIT_SETUP;
 using viewer::LibraryFailure;
 
-constexpr const char kNoMemory[] = "Failed to allocate memory required, aborted.";
 constexpr const char kWrongUserDriver[] = "User [-u] BGI specification has wrong format.";
-
-// Rows up to this one must fit; running out of memory after it only costs
-// the bottom of the picture.
-constexpr int32_t kLastRequiredRow = 30;
-// Rows given back when memory runs out, for the decoder and the drawing.
-constexpr int32_t kRowsGivenBack = 27;
 
 // The copies SetUserDriver makes of the parts of the -u text.
 struct UserDriverText {
@@ -262,34 +256,6 @@ void SetPalette() {
 }
 
 } // namespace
-
-void Abort(const char *message, int status) { viewer::Abort(kProgramName, message, status); }
-
-GifColorEntry ActiveColor(int index) {
-    if (index < 0 || index >= ColorMapSize) return GifColorEntry{0, 0, 0};
-    if (ActiveColorMap == nullptr) {
-        // No map in the file: entry i of a grey ramp from black to white.
-        const auto level = static_cast<unsigned char>(index * 255 / (ColorMapSize - 1));
-        return GifColorEntry{level, level, level};
-    }
-    return ActiveColorMap[index];
-}
-
-void ScreenBuffer::Build(int32_t width, int32_t height, unsigned char background) {
-    width_ = width;
-    const auto row_bytes = static_cast<std::size_t>(width);
-    if (!rows_.AllocateTable(height)) Abort(kNoMemory, EXIT_SETUP);
-    if (!rows_.AddRow(row_bytes, background)) Abort(kNoMemory, EXIT_SETUP);
-    LastRow = height - 1;
-    for (int32_t i = 1; i < height; ++i) {
-        if (rows_.AddRow(row_bytes, background)) continue;
-        if (i <= kLastRequiredRow) Abort(kNoMemory, EXIT_SETUP);
-        rows_.DropRows(kRowsGivenBack);
-        LastRow = i - kRowsGivenBack - 1;
-        std::fprintf(stderr, "\n%s: Failed to allocate all memory required, last line %d.\n", kProgramName, LastRow);
-        return;
-    }
-}
 
 } // namespace multivue
 

@@ -88,6 +88,13 @@ bool ImageWithinScreen(const GifFileInfo &gif) {
            int64_t{gif.ImageTop} + gif.ImageHeight <= gif.ScreenHeight;
 }
 
+GifColorEntry MapEntry(const ColorMapRef &map, int v) {
+    if (v < 0 || v >= map.Count) return GifColorEntry{0, 0, 0};
+    if (map.Entries != nullptr) return map.Entries[v];
+    const auto grey = static_cast<unsigned char>(map.Count > 1 ? v * 255 / (map.Count - 1) : 0);
+    return GifColorEntry{grey, grey, grey};
+}
+
 bool HeapRows::AllocateTable(int32_t places) {
     table_.reset(static_cast<unsigned char **>(pc_malloc(sizeof(unsigned char *) * static_cast<std::size_t>(places))));
     return table_ != nullptr;

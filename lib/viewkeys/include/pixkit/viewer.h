@@ -2,7 +2,7 @@
  * pixkit/viewer.h - what the two viewers, monovue and multivue, do alike:
  * their exit statuses and failure reports, the end of their command line,
  * opening the GIF file or standard input, the order of an image's rows,
- * the screen buffer's row storage on the machine's heap, the view of a
+ * the colour of an index, the screen buffer's row storage on the machine's heap, the view of a
  * picture on the screen (pan, zoom, centring) and the keys of the
  * cross-hair inspection.
  *
@@ -73,6 +73,23 @@ inline constexpr InterlacePass kInterlacePasses[4] = {{0, 8}, {4, 8}, {2, 4}, {1
 // read so far through GifQprintf ("\b\b\b\b%-4d") and calls row(y) with the
 // row's place on the logical screen.
 template <class RowFunction> void ForEachImageRow(const GifFileInfo &gif, RowFunction &&row);
+
+// ------------------------------------------------------- colour maps
+
+// A colour map as the viewers use it: its entries and how many there are.
+// Entries == nullptr means the file brought no colour map at all; the
+// indices are then read as a grey ramp of Count steps.
+struct ColorMapRef {
+    const GifColorEntry *Entries = nullptr;
+    int32_t Count = 0;
+};
+
+// The colour of index v in `map`. An index past the map's entries reads as
+// black (0, 0, 0), so no map is ever read outside its entries. Without a map
+// the indices 0..Count-1 are a grey ramp from black to white (a two-colour
+// file without a map shows black and white), and an index past the ramp is
+// black too.
+GifColorEntry MapEntry(const ColorMapRef &map, int v);
 
 // ------------------------------------------------ the screen's storage
 
