@@ -64,9 +64,7 @@ void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
         case RECORD_IMAGE_DESC: {
             if (DGifGetImageDesc(gif) == 0) LibraryFailure();
             ++ImageCount;
-            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount,
-                       static_cast<int>(gif->ImageLeft), static_cast<int>(gif->ImageTop),
-                       static_cast<int>(gif->ImageWidth), static_cast<int>(gif->ImageHeight));
+            viewer::ReportImage(kProgramName, ImageCount, *gif);
             if (!viewer::ImageWithinScreen(*gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted\n", ImageCount);
                 std::exit(EXIT_BEYOND_SCREEN);
@@ -74,14 +72,9 @@ void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
             ReadImageRows(gif, screen);
             break;
         }
-        case RECORD_EXTENSION: {
-            int16_t code = 0;
-            unsigned char *block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == 0) LibraryFailure();
-            while (block != nullptr)
-                if (DGifGetExtensionNext(gif, &block) == 0) LibraryFailure();
+        case RECORD_EXTENSION:
+            viewer::SkipExtension(*gif);
             break;
-        }
         default:
             break;
         }
@@ -103,13 +96,11 @@ ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
 }
 
 } // namespace
+
 } // namespace monovue
 
 int main(int argc, char **argv) {
-    // The error stream fully buffered, so that the progress text of a
-    // picture's rows goes out in a few writes rather than one a row; exit
-    // and the end of the decoding flush it, GifQprintf does every 50 ms.
-    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
+    viewer::BufferErrorStream();
     using namespace monovue;
     int16_t dither_given = 0, zoom_given = 0, threshold_given = 0, mapping_given = 0, help = 0;
     int16_t BWThreshold = 0, Mapping = 0;

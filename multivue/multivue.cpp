@@ -139,14 +139,6 @@ void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
     });
 }
 
-void SkipExtension(GifFileInfo &gif) {
-    int16_t code = 0;
-    unsigned char *block = nullptr;
-    if (!DGifGetExtension(&gif, &code, &block)) LibraryFailure();
-    while (block != nullptr)
-        if (!DGifGetExtensionNext(&gif, &block)) LibraryFailure();
-}
-
 // Which descriptor brought the local map the record holds, so that the map
 // keeps its own size. A descriptor without a local map still sets
 // ImageBitsPerPixel from its size bits (mostly 0, read as one bit) while an
@@ -191,8 +183,7 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             if (!DGifGetImageDesc(&gif)) LibraryFailure();
             local_map.AfterImageDesc(gif);
             ++ImageCount;
-            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount, gif.ImageLeft,
-                       gif.ImageTop, gif.ImageWidth, gif.ImageHeight);
+            viewer::ReportImage(kProgramName, ImageCount, gif);
             if (!viewer::ImageWithinScreen(gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
                 std::exit(EXIT_BEYOND_SCREEN);
@@ -204,7 +195,7 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             ReadImage(gif, buffer);
             break;
         case RECORD_EXTENSION:
-            SkipExtension(gif);
+            viewer::SkipExtension(gif);
             break;
         default:
             break;
@@ -260,10 +251,7 @@ void SetPalette() {
 } // namespace multivue
 
 int main(int argc, char **argv) {
-    // The error stream fully buffered, so that the progress text of a
-    // picture's rows goes out in a few writes rather than one a row; exit
-    // and the end of the decoding flush it, GifQprintf does every 50 ms.
-    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
+    viewer::BufferErrorStream();
     using namespace multivue;
     int16_t dir_given = 0, user_given = 0, zoom_given = 0, help = 0, file_count = 0;
     char *user_text = nullptr;

@@ -3,6 +3,7 @@
 
 #include <pixkit/getarg.h>
 #include <pixkit/gif.h>
+#include <pixkit/qprintf.h>
 #include <pixkit/viewkeys.h>
 
 #include <algorithm>
@@ -71,6 +72,8 @@ std::optional<int> EndOfCommandLine(const char *program, const char *control, co
     return std::nullopt;
 }
 
+void BufferErrorStream() { std::setvbuf(stderr, nullptr, _IOFBF, 16384); }
+
 GifFileInfo *OpenGifInput(int16_t file_count, char **files, const char *&name) {
     if (file_count == 1) {
         name = files[0];
@@ -80,6 +83,12 @@ GifFileInfo *OpenGifInput(int16_t file_count, char **files, const char *&name) {
     name = "Stdin";
     setmode(0, O_BINARY);
     return DGifOpenFileHandle(0);
+}
+
+void ReportImage(const char *program, int32_t count, const GifFileInfo &gif) {
+    GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", program, static_cast<int>(count),
+               static_cast<int>(gif.ImageLeft), static_cast<int>(gif.ImageTop), static_cast<int>(gif.ImageWidth),
+               static_cast<int>(gif.ImageHeight));
 }
 
 bool ImageWithinScreen(const GifFileInfo &gif) {
@@ -93,6 +102,14 @@ GifColorEntry MapEntry(const ColorMapRef &map, int v) {
     if (map.Entries != nullptr) return map.Entries[v];
     const auto grey = static_cast<unsigned char>(map.Count > 1 ? v * 255 / (map.Count - 1) : 0);
     return GifColorEntry{grey, grey, grey};
+}
+
+void SkipExtension(GifFileInfo &gif) {
+    int16_t code = 0;
+    unsigned char *block = nullptr;
+    if (DGifGetExtension(&gif, &code, &block) == 0) LibraryFailure();
+    while (block != nullptr)
+        if (DGifGetExtensionNext(&gif, &block) == 0) LibraryFailure();
 }
 
 bool HeapRows::AllocateTable(int32_t places) {

@@ -1,10 +1,11 @@
 /*
  * pixkit/viewer.h - what the two viewers, monovue and multivue, do alike:
  * their exit statuses and failure reports, the end of their command line,
- * opening the GIF file or standard input, the order of an image's rows,
- * the colour of an index, the screen buffer's row storage on the machine's heap, the view of a
- * picture on the screen (pan, zoom, centring) and the keys of the
- * cross-hair inspection.
+ * opening the GIF file or standard input, the steps of reading its records
+ * (an image's place, its rows in stream order, skipping an extension), the
+ * colour of an index, the screen buffer's row storage on the machine's
+ * heap, the view of a picture on the screen (pan, zoom, centring) and the
+ * keys of the cross-hair inspection.
  *
  * Library target pixkit_viewer (static; it links the key reader,
  * pixkit_viewkeys, and the virtual PC). Not part of libpixkit: its users
@@ -51,6 +52,11 @@ enum ExitStatus : int {
 std::optional<int> EndOfCommandLine(const char *program, const char *control, const char *banner, int16_t parsed,
                                     int16_t file_count, int16_t help);
 
+// Makes the standard error stream fully buffered, so that the progress text
+// of a picture's rows goes out in a few writes rather than one a row; exit
+// and the end of the decoding flush it, GifQprintf does every 50 ms.
+void BufferErrorStream();
+
 // ------------------------------------------------------ the GIF input
 
 // Opens the one file named (`file_count` 1), naming the window after it, or
@@ -58,8 +64,17 @@ std::optional<int> EndOfCommandLine(const char *program, const char *control, co
 // "Stdin". Returns the open record, or nullptr when the open fails.
 GifFileInfo *OpenGifInput(int16_t file_count, char **files, const char *&name);
 
+// Prints through GifQprintf where image number `count`, just described,
+// stands: "\n<program>: Image <count> at (<left>, <top>) [<width>x<height>]:"
+// and five blanks.
+void ReportImage(const char *program, int32_t count, const GifFileInfo &gif);
+
 // Whether the image just described lies within the logical screen.
 bool ImageWithinScreen(const GifFileInfo &gif);
+
+// Reads the extension record that comes next to its end, dropping its code
+// and blocks; a read that fails ends the program (LibraryFailure).
+void SkipExtension(GifFileInfo &gif);
 
 // The interlaced row order of the GIF standard: the first row and the step
 // of each of the four passes.
