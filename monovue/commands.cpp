@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <pc/console.h>
 #include <pc/graphics.h>
@@ -16,8 +17,6 @@
 namespace monovue {
 
 namespace {
-
-constexpr int16_t kZoomLimit = 256;
 
 // A line of the information screen, formatted into a line of at most 80
 // characters (a longer text is cut, so it always fits the screen's row) and
@@ -38,18 +37,12 @@ void CenterFormatted(int row, int attribute, const char *format, ...) {
 
 bool RunCommand(int16_t key, const ScreenBuffer &screen, const GifFileInfo *gif, const DitherBuffer *dither,
                 View &view) {
-    const int32_t W = screen.Width(), H = screen.Height();
+    if (const std::optional<bool> redraw =
+            viewer::ViewCommand(key, ZoomFactor, view, Frame(screen.Width(), screen.Height())))
+        return *redraw;
     switch (key) {
     case 'C':
         InspectColors(screen, view);
-        return false;
-    case 'D':
-        if (ZoomFactor > 1) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor >> 1);
-            ComputeView(view, ViewChange::ZoomOut, 0, 0, W, H);
-            return true;
-        }
-        Tone(1000, 100);
         return false;
     case 'H':
         DitherSize = static_cast<int16_t>(DitherSize + 1 > 4 ? 2 : DitherSize + 1);
@@ -65,18 +58,6 @@ bool RunCommand(int16_t key, const ScreenBuffer &screen, const GifFileInfo *gif,
     case 'S':
         PrintInfoScreen(gif, dither);
         return true;
-    case 'U':
-        if (ZoomFactor < kZoomLimit) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor * 2);
-            ComputeView(view, ViewChange::ZoomIn, 0, 0, W, H);
-            return true;
-        }
-        Tone(1000, 100);
-        return false;
-    case KEY_LEFT: ComputeView(view, ViewChange::Pan, -(XMAX / 2), 0, W, H); return true;
-    case KEY_RIGHT: ComputeView(view, ViewChange::Pan, XMAX / 2, 0, W, H); return true;
-    case KEY_UP: ComputeView(view, ViewChange::Pan, 0, -(YMAX / 2), W, H); return true;
-    case KEY_DOWN: ComputeView(view, ViewChange::Pan, 0, YMAX / 2, W, H); return true;
     case KEY_DELETE: ThresholdLevel = StepThreshold(ThresholdLevel, 1000); return true;
     case KEY_INSERT: ThresholdLevel = StepThreshold(ThresholdLevel, -1000); return true;
     default:

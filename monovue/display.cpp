@@ -86,16 +86,8 @@ void DisplayScreen(const ScreenBuffer &screen, GifFileInfo *gif) {
     ComputeView(view, ViewChange::Initial, 0, 0, screen.Width(), screen.Height());
     const std::unique_ptr<DitherBuffer> dither = DitherBuffer::Create(screen.Width());
 
-    bool redraw = true;
-    for (;;) {
-        if (redraw && KeyWaiting() == 0) {
-            DrawScreen(screen, dither.get(), view);
-            Tone(2000, 200);
-        }
-        const int16_t key = GetKey();
-        if (key == KEY_ESC) break;
-        redraw = RunCommand(key, screen, gif, dither.get(), view);
-    }
+    viewer::CommandLoop([&] { DrawScreen(screen, dither.get(), view); },
+                        [&](int16_t key) { return RunCommand(key, screen, gif, dither.get(), view); });
     closegraph();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "settings.h"
 
@@ -15,7 +16,6 @@ namespace multivue {
 
 namespace {
 
-constexpr int16_t kMaxZoom = 256;
 constexpr int kLineBytes = 80; // text lines are formatted into this much
 
 void DrawCrossHair(int32_t x, int32_t y, const Geometry &geometry) {
@@ -27,42 +27,16 @@ void DrawCrossHair(int32_t x, int32_t y, const Geometry &geometry) {
 
 bool DoCommand(int16_t key, View &view, const ScreenBuffer &buffer, const Geometry &geometry,
                const GifFileInfo &gif) {
+    if (const std::optional<bool> redraw = viewer::ViewCommand(key, ZoomFactor, view, Frame(geometry)))
+        return *redraw;
     switch (key) {
     case 'C':
         InspectColors(buffer, geometry, view);
         return true;
-    case 'D':
-        if (ZoomFactor > 1) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor >> 1);
-            ComputeView(view, geometry, ViewChange::ZoomOut, 0, 0);
-            return true;
-        }
-        Tone(1000, 100);
-        return false;
     case 'R':
         return true;
     case 'S':
         PrintInfoScreen(gif);
-        return true;
-    case 'U':
-        if (ZoomFactor < kMaxZoom) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor << 1);
-            ComputeView(view, geometry, ViewChange::ZoomIn, 0, 0);
-            return true;
-        }
-        Tone(1000, 100);
-        return false;
-    case KEY_LEFT:
-        ComputeView(view, geometry, ViewChange::Pan, -(geometry.XMax / 2), 0);
-        return true;
-    case KEY_RIGHT:
-        ComputeView(view, geometry, ViewChange::Pan, geometry.XMax / 2, 0);
-        return true;
-    case KEY_UP:
-        ComputeView(view, geometry, ViewChange::Pan, 0, -(geometry.YMax / 2));
-        return true;
-    case KEY_DOWN:
-        ComputeView(view, geometry, ViewChange::Pan, 0, geometry.YMax / 2);
         return true;
     default:
         viewer::WarnKey();

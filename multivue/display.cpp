@@ -91,16 +91,8 @@ void DrawScreen(const ScreenBuffer &buffer, const Geometry &geometry, const View
 void DisplayScreen(const ScreenBuffer &buffer, const Geometry &geometry, const GifFileInfo &gif) {
     View view;
     ComputeView(view, geometry, ViewChange::Initial, 0, 0);
-    bool redraw = true;
-    for (;;) {
-        if (redraw && !KeyWaiting()) {
-            DrawScreen(buffer, geometry, view);
-            Tone(2000, 200);
-        }
-        const int16_t key = GetKey();
-        if (key == KEY_ESC) return;
-        redraw = DoCommand(key, view, buffer, geometry, gif);
-    }
+    viewer::CommandLoop([&] { DrawScreen(buffer, geometry, view); },
+                        [&](int16_t key) { return DoCommand(key, view, buffer, geometry, gif); });
 }
 
 } // namespace multivue

@@ -19,6 +19,8 @@ namespace viewer {
 
 namespace {
 
+constexpr int16_t kZoomLimit = 256;
+
 // One axis of the view: `size` picture pixels at `zoom` on a screen whose
 // last pixel is `last`; `step` is the pan in picture pixels.
 void PlaceAxis(int32_t &pan, int32_t &origin, int64_t size, int32_t last, int64_t zoom, ViewChange kind,
@@ -139,6 +141,44 @@ void PlaceView(View &view, const ViewFrame &frame, int32_t zoom, ViewChange kind
     PlaceAxis(view.PanX, view.OriginX, frame.Width, frame.XMax, zoom, kind, dx / zoom);
     PlaceAxis(view.PanY, view.OriginY, frame.Height, frame.YMax, zoom, kind, dy / zoom);
     view.OriginX &= ~7;
+}
+
+void CommandLoop(const std::function<void()> &draw, const std::function<bool(int16_t key)> &command) {
+    bool redraw = true;
+    for (;;) {
+        if (redraw && KeyWaiting() == 0) {
+            draw();
+            Tone(2000, 200);
+        }
+        const int16_t key = GetKey();
+        if (key == KEY_ESC) return;
+        redraw = command(key);
+    }
+}
+
+std::optional<bool> ViewCommand(int16_t key, int16_t &zoom, View &view, const ViewFrame &frame) {
+    ViewChange kind = ViewChange::Pan;
+    int32_t dx = 0, dy = 0;
+    switch (key) {
+    case 'D':
+    case 'U': {
+        const bool in = key == 'U';
+        if (in ? zoom >= kZoomLimit : zoom <= 1) {
+            Tone(1000, 100); // the zoom's limit
+            return false;
+        }
+        zoom = static_cast<int16_t>(in ? zoom << 1 : zoom >> 1);
+        kind = in ? ViewChange::ZoomIn : ViewChange::ZoomOut;
+        break;
+    }
+    case KEY_LEFT: dx = -(frame.XMax / 2); break;
+    case KEY_RIGHT: dx = frame.XMax / 2; break;
+    case KEY_UP: dy = -(frame.YMax / 2); break;
+    case KEY_DOWN: dy = frame.YMax / 2; break;
+    default: return std::nullopt;
+    }
+    PlaceView(view, frame, zoom, kind, dx, dy);
+    return true;
 }
 
 CursorArea InspectionArea(const View &view, const ViewFrame &frame, int32_t zoom) {

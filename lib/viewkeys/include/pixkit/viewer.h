@@ -4,8 +4,9 @@
  * opening the GIF file or standard input, the steps of reading its records
  * (an image's place, its rows in stream order, skipping an extension), the
  * colour of an index, the screen buffer's row storage on the machine's
- * heap, the view of a picture on the screen (pan, zoom, centring) and the
- * keys of the cross-hair inspection.
+ * heap, the view of a picture on the screen (pan, zoom, centring), the
+ * display loop with the view's command keys, and the keys of the
+ * cross-hair inspection.
  *
  * Library target pixkit_viewer (static; it links the key reader,
  * pixkit_viewkeys, and the virtual PC). Not part of libpixkit: its users
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -163,6 +165,18 @@ struct ViewFrame {
 // where the picture fits, else panned, the pan held within the picture;
 // OriginX is rounded down to a multiple of 8.
 void PlaceView(View &view, const ViewFrame &frame, int32_t zoom, ViewChange kind, int32_t dx, int32_t dy);
+
+// The display loop: draws (`draw`, then 2000 Hz for 200 ms) unless a key is
+// already waiting, reads a key with GetKey and hands it to `command`, which
+// says whether the screen is to be drawn again; returns after Escape.
+void CommandLoop(const std::function<void()> &draw, const std::function<bool(int16_t key)> &command);
+
+// The view's command keys, alike in both viewers: D halves `zoom` (the
+// program's ZoomFactor) and U doubles it, up to 256, sounding 1000 Hz for
+// 100 ms instead at either limit; the arrows pan by half the screen. The
+// view is placed anew after each change. Returns whether the screen is to
+// be drawn again, or nothing for a key that is not one of these.
+std::optional<bool> ViewCommand(int16_t key, int16_t &zoom, View &view, const ViewFrame &frame);
 
 // ------------------------------------------------- the inspection keys
 
