@@ -8,19 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <pc/console.h>
 #include <pc/graphics.h>
 #include <pc/video.h>
 
+namespace monovue {
+
 namespace {
-
-constexpr int16_t kZoomLimit = 256;
-
-void Warn() {
-    Tone(800, 100);
-    Tone(300, 200);
-}
 
 // A line of the information screen, formatted into a line of at most 80
 // characters (a longer text is cut, so it always fits the screen's row) and
@@ -37,37 +33,16 @@ void CenterFormatted(int row, int attribute, const char *format, ...) {
     CenterTextLine(line, row, attribute);
 }
 
-// The digits of a numeric keypad, as the inspection reads them.
-int16_t KeypadKey(int16_t key) {
-    switch (key) {
-    case '1': return KEY_END;
-    case '2': return KEY_DOWN;
-    case '3': return KEY_PGDN;
-    case '4': return KEY_LEFT;
-    case '6': return KEY_RIGHT;
-    case '7': return KEY_HOME;
-    case '8': return KEY_UP;
-    case '9': return KEY_PGUP;
-    default: return key;
-    }
-}
-
 } // namespace
 
 bool RunCommand(int16_t key, const ScreenBuffer &screen, const GifFileInfo *gif, const DitherBuffer *dither,
-                ViewState &view) {
-    const int32_t W = screen.Width(), H = screen.Height();
+                View &view) {
+    if (const std::optional<bool> redraw =
+            viewer::ViewCommand(key, ZoomFactor, view, Frame(screen.Width(), screen.Height())))
+        return *redraw;
     switch (key) {
     case 'C':
         InspectColors(screen, view);
-        return false;
-    case 'D':
-        if (ZoomFactor > 1) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor >> 1);
-            ComputeView(view, ViewChange::ZoomOut, 0, 0, W, H);
-            return true;
-        }
-        Tone(1000, 100);
         return false;
     case 'H':
         DitherSize = static_cast<int16_t>(DitherSize + 1 > 4 ? 2 : DitherSize + 1);
@@ -83,22 +58,10 @@ bool RunCommand(int16_t key, const ScreenBuffer &screen, const GifFileInfo *gif,
     case 'S':
         PrintInfoScreen(gif, dither);
         return true;
-    case 'U':
-        if (ZoomFactor < kZoomLimit) {
-            ZoomFactor = static_cast<int16_t>(ZoomFactor * 2);
-            ComputeView(view, ViewChange::ZoomIn, 0, 0, W, H);
-            return true;
-        }
-        Tone(1000, 100);
-        return false;
-    case KEY_LEFT: ComputeView(view, ViewChange::Pan, -(XMAX / 2), 0, W, H); return true;
-    case KEY_RIGHT: ComputeView(view, ViewChange::Pan, XMAX / 2, 0, W, H); return true;
-    case KEY_UP: ComputeView(view, ViewChange::Pan, 0, -(YMAX / 2), W, H); return true;
-    case KEY_DOWN: ComputeView(view, ViewChange::Pan, 0, YMAX / 2, W, H); return true;
     case KEY_DELETE: ThresholdLevel = StepThreshold(ThresholdLevel, 1000); return true;
     case KEY_INSERT: ThresholdLevel = StepThreshold(ThresholdLevel, -1000); return true;
     default:
-        Warn();
+        viewer::WarnKey();
         return false;
     }
 }
@@ -146,24 +109,17 @@ void PrintInfoScreen(const GifFileInfo *gif, const DitherBuffer *dither) {
                     static_cast<int>(ZoomFactor));
     CenterTextLine("Press anything to continue:", 23, 0x90);
 
-    if (GetRawKey() == 0) GetRawKey(); // an extended key: take its scan code too
+    viewer::WaitForKeyPress();
     InitHercGraphics();
 }
 
-void InspectColors(const ScreenBuffer &screen, const ViewState &view) {
+void InspectColors(const ScreenBuffer &screen, const View &view) {
     unsigned char *const shown = pc_segment(PC_HERC_PAGE0);
     unsigned char *const saved = pc_segment(PC_HERC_PAGE1);
     std::memcpy(saved, shown, PC_SEGMENT_BYTES);
 
-    const int64_t Z = ZoomFactor;
-    const int64_t W = screen.Width(), H = screen.Height();
-    const int64_t xe = view.OriginX + Z * (W - view.PanX);
-    const int64_t ye = view.OriginY + Z * (H - view.PanY);
-    const int32_t x_min = view.OriginX, y_min = view.OriginY;
-    const auto x_max = static_cast<int32_t>(std::min<int64_t>(xe - 1, XMAX));
-    const auto y_max = static_cast<int32_t>(std::min<int64_t>(ye - 1, YMAX));
-    auto x = static_cast<int32_t>((view.OriginX + std::min<int64_t>(xe, XMAX)) / 2);
-    auto y = static_cast<int32_t>((view.OriginY + std::min<int64_t>(ye, YMAX)) / 2);
+    const viewer::CursorArea area = viewer::InspectionArea(view, Frame(screen.Width(), screen.Height()), ZoomFactor);
+    int32_t x = area.StartX, y = area.StartY;
 
     for (;;) {
         const int32_t column = (x - view.OriginX) / ZoomFactor, row = (y - view.OriginY) / ZoomFactor;
@@ -181,22 +137,10 @@ void InspectColors(const ScreenBuffer &screen, const ViewState &view) {
         line(x, 0, x, YMAX);
         outtextxy(120, ty, text);
 
-        int16_t key = GetKey();
+        const int16_t key = GetKey();
         std::memcpy(shown, saved, PC_SEGMENT_BYTES);
-        const int step = key >= '1' && key <= '9' && key != '5' ? 10 : 1;
-        key = KeypadKey(key);
-        switch (key) {
-        case KEY_LEFT: x -= step; break;
-        case KEY_RIGHT: x += step; break;
-        case KEY_UP: y -= step; break;
-        case KEY_DOWN: y += step; break;
-        case KEY_HOME: x -= step; y -= step; break;
-        case KEY_END: x -= step; y += step; break;
-        case KEY_PGUP: x += step; y -= step; break;
-        case KEY_PGDN: x += step; y += step; break;
-        default: return;
-        }
-        x = std::clamp(x, x_min, x_max);
-        y = std::clamp(y, y_min, y_max);
+        if (!viewer::MoveCursor(key, area, x, y)) return;
     }
 }
+
+} // namespace monovue

@@ -6,14 +6,17 @@
 
 #include <cstdint>
 
-#include "display.h"
 #include "mapping.h"
-#include "monovue.h"
+#include "screen_buffer.h"
+#include "settings.h"
+#include "view.h"
+
+namespace monovue {
 
 // Carries out the command of `key` (a GetKey result other than Escape) and
 // returns whether the screen must be drawn again.
 bool RunCommand(int16_t key, const ScreenBuffer &screen, const GifFileInfo *gif, const DitherBuffer *dither,
-                ViewState &view);
+                View &view);
 
 // Leaves graphics mode, shows the information screen, waits for one whole
 // key press and enters graphics mode again.
@@ -25,4 +28,6 @@ void CenterTextLine(const char *text, int row, int attribute);
 
 // The cross-hair inspection of the pixels shown; returns with the picture
 // as it was.
-void InspectColors(const ScreenBuffer &screen, const ViewState &view);
+void InspectColors(const ScreenBuffer &screen, const View &view);
+
+} // namespace monovue

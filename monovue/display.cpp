@@ -1,5 +1,4 @@
-// The display phase: graphics mode, the view, drawing into the Hercules
-// memory, and the display loop.
+// The display phase: drawing into the Hercules memory, and the display loop.
 #include "display.h"
 
 #include <pixkit/viewkeys.h>
@@ -11,50 +10,12 @@
 #include <pc/video.h>
 
 #include "commands.h"
+#include "settings.h"
+#include "view.h"
 
-namespace {
+namespace monovue {
 
-// One axis of the view: `size` image pixels at zoom z on a screen whose last
-// pixel is `last`; pan and origin are updated for the change `kind`.
-void ComputeAxis(int32_t &pan, int32_t &origin, ViewChange kind, int32_t step, int32_t size, int32_t last) {
-    const int64_t z = ZoomFactor;
-    const int64_t span = int64_t{size} * z;
-    if (span <= last + 1) {
-        pan = 0;
-        origin = static_cast<int32_t>((last - span) / 2);
-        return;
-    }
-    int64_t next = pan;
-    switch (kind) {
-    case ViewChange::Initial: next = 0; break;
-    case ViewChange::ZoomIn: next += last / (2 * z); break;
-    case ViewChange::ZoomOut: next -= last / (4 * z); break;
-    case ViewChange::Pan: next += step; break;
-    }
-    if (next < 0) next = 0;
-    if ((size - next) * z < last + 1) next = (span - (last + 1)) / z;
-    pan = static_cast<int32_t>(next);
-    origin = 0;
-}
-
-} // namespace
-
-void InitHercGraphics() {
-    if (registerbgidriver(Herc_driver) < 0) Abort("Cannt register graphic device.", EXIT_SETUP);
-    int driver = HERCMONO, mode = HERCMONOHI;
-    initgraph(&driver, &mode, "");
-    if (graphresult() != grOk) Abort("Graphics System Error (No Hercules!?).", EXIT_SETUP);
-}
-
-void ComputeView(ViewState &view, ViewChange kind, int32_t dx, int32_t dy, int32_t W, int32_t H) {
-    dx /= ZoomFactor;
-    dy /= ZoomFactor;
-    ComputeAxis(view.PanX, view.OriginX, kind, dx, W, XMAX);
-    ComputeAxis(view.PanY, view.OriginY, kind, dy, H, YMAX);
-    view.OriginX &= ~7;
-}
-
-void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const ViewState &view) {
+void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const View &view) {
     cleardevice();
     const int32_t W = screen.Width(), H = screen.Height();
     const int32_t Z = ZoomFactor, N = DitherSize;
@@ -121,19 +82,13 @@ void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const ViewStat
 
 void DisplayScreen(const ScreenBuffer &screen, GifFileInfo *gif) {
     InitHercGraphics();
-    ViewState view;
+    View view;
     ComputeView(view, ViewChange::Initial, 0, 0, screen.Width(), screen.Height());
     const std::unique_ptr<DitherBuffer> dither = DitherBuffer::Create(screen.Width());
 
-    bool redraw = true;
-    for (;;) {
-        if (redraw && KeyWaiting() == 0) {
-            DrawScreen(screen, dither.get(), view);
-            Tone(2000, 200);
-        }
-        const int16_t key = GetKey();
-        if (key == KEY_ESC) break;
-        redraw = RunCommand(key, screen, gif, dither.get(), view);
-    }
+    viewer::CommandLoop([&] { DrawScreen(screen, dither.get(), view); },
+                        [&](int16_t key) { return RunCommand(key, screen, gif, dither.get(), view); });
     closegraph();
 }
+
+} // namespace monovue

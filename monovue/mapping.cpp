@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace monovue {
+
 namespace {
 
 // The ordered dither matrices, row i for row i of a band, column j for
@@ -24,13 +26,6 @@ int MatrixValue(int n, int i, int j) {
 }
 
 } // namespace
-
-GifColorEntry MapEntry(const ColorMapRef &map, int v) {
-    if (v < 0 || v >= map.Count) return GifColorEntry{0, 0, 0};
-    if (map.Entries != nullptr) return map.Entries[v];
-    const auto grey = static_cast<unsigned char>(map.Count > 1 ? v * 255 / (map.Count - 1) : 0);
-    return GifColorEntry{grey, grey, grey};
-}
 
 LuminanceTable MakeLuminanceTable() {
     LuminanceTable table{};
@@ -91,3 +86,5 @@ void DitherBand(const ScreenBuffer &screen, int32_t s, int32_t W, DitherBuffer &
         }
     }
 }
+
+} // namespace monovue

@@ -1,4 +1,4 @@
-// Colour to black and white: the colour of an index, its luminance, the
+// Colour to black and white: the luminance of an index, the
 // per-index decision of the background and threshold methods, and the
 // dither method's DitherBuffer with DitherBand.
 #pragma once
@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "monovue.h"
+#include "screen_buffer.h"
+#include "settings.h"
 
-// The colour of index v in `map`. An index past the map's entries reads as
-// black (0, 0, 0), so no map is ever read outside its entries. Without a map
-// (Entries == nullptr) the indices 0..Count-1 are a grey ramp from black to
-// white (a two-colour file without a map shows black and white), and an
-// index past the ramp is black too.
-GifColorEntry MapEntry(const ColorMapRef &map, int v);
+namespace monovue {
+
+// The colour of index v in a map (black past its entries, a grey ramp
+// without one).
+using viewer::MapEntry;
 
 // The luminance 30 R + 59 G + 11 B, 0..25500.
 constexpr int32_t Luminance(GifColorEntry c) { return 30 * c.Red + 59 * c.Green + 11 * c.Blue; }
@@ -46,7 +46,7 @@ class DitherBuffer {
 
   private:
     DitherBuffer() = default;
-    std::array<PcBlock<unsigned char[]>, 4> rows_;
+    std::array<viewer::PcBlock<unsigned char[]>, 4> rows_;
 };
 
 // Fills rows 0..DitherSize-1 of `dither` from the image rows s..s+N-1 over
@@ -56,3 +56,5 @@ class DitherBuffer {
 // even on a screen narrower or lower than a block.
 void DitherBand(const ScreenBuffer &screen, int32_t s, int32_t W, DitherBuffer &dither,
                 const LuminanceTable &luminance);
+
+} // namespace monovue

@@ -1,72 +1,58 @@
-// monovue's main flow: the command line and the settings, reading the whole
-// GIF stream into the ScreenBuffer, then the display phase, and the exit
-// statuses.
-#include "monovue.h"
-
+// monovue - shows a GIF on the 720 x 348 one-bit Hercules screen.
+//
+// This file is its main flow: the command line, reading the whole GIF
+// stream into the ScreenBuffer, then the display phase, and the exit
+// statuses. The other parts, one file each, from the bottom up:
+//   settings.cpp       the program-wide settings (its only globals) and the
+//                      failure report;
+//   screen_buffer.cpp  the ScreenBuffer;
+//   mapping.cpp        colour to black and white: the DitherBuffer and
+//                      DitherBand;
+//   view.cpp           the Hercules screen: its graphics mode and the view
+//                      of the buffer on it (ComputeView);
+//   commands.cpp       the command keys, the information screen and the
+//                      pixel inspection;
+//   display.cpp        drawing into the Hercules memory (DrawScreen) and the
+//                      display loop (DisplayScreen).
+// What it does as multivue does (exit statuses, opening the input, the
+// order of the rows, the colour of an index, the view's placement, the
+// inspection's keys) is the viewers' kit, pixkit/viewer.h.
 #include <pixkit/getarg.h>
 #include <pixkit/gif.h>
 #include <pixkit/qprintf.h>
+#include <pixkit/viewer.h>
 #include <pixkit/viewkeys.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include <pc/heap.h>
-#include <pc/monitor.h>
-#include <pc/runtime.h>
+#include <optional>
 
 #include "display.h"
+#include "screen_buffer.h"
+#include "settings.h"
 
-// The settings, at their defaults.
-int16_t DitherSize = 2;
-int16_t ZoomFactor = 1;
-int16_t ThresholdLevel = 5000;
-int16_t MappingMethod = MAP_BACKGROUND;
-int16_t InvertBW = 0;
-int32_t ImageCount = 0;
-const char *GifFileName = nullptr;
-int16_t BackgroundIndex = 0;
-ColorMapRef ActiveColorMap;
+namespace monovue {
 
 namespace {
 
-constexpr const char *kProgramName = "Monovue";
 constexpr const char *kControl =
     "Monovue q%- d%-DitherSize!d z%-ZoomFactor!d t%-BWThreshold!d m%-Mapping!d i%- b%- h%- GifFile!*s";
 
-// The interlaced row order of the GIF standard: the first row and the step
-// of each of the four passes.
-constexpr int32_t kInterlaceStart[4] = {0, 4, 2, 1};
-constexpr int32_t kInterlaceStep[4] = {8, 8, 4, 2};
+constexpr const char *kBanner = "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n";
 
-[[noreturn]] void LibraryFailure() {
-    PrintGifError();
-    std::exit(EXIT_LIBRARY);
-}
-
-void PrintBanner() {
-    std::fprintf(stderr, "Monovue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
-}
+using viewer::EXIT_BEYOND_SCREEN;
+using viewer::EXIT_NORMAL;
+using viewer::EXIT_SETUP;
+using viewer::LibraryFailure;
 
 // Decodes the rows of the image just described into the buffer at its
 // position. The image is known to lie within the buffer.
 void ReadImageRows(GifFileInfo *gif, const ScreenBuffer &screen) {
-    const int32_t left = gif->ImageLeft, top = gif->ImageTop;
-    const int32_t width = gif->ImageWidth, height = gif->ImageHeight;
-    auto read_row = [&](int32_t counter, int32_t y) {
-        GifQprintf("\b\b\b\b%-4d", static_cast<int>(counter));
+    const int32_t left = gif->ImageLeft, width = gif->ImageWidth;
+    viewer::ForEachImageRow(*gif, [&](int32_t y) {
         if (DGifGetLine(gif, screen.Row(y) + left, width) == 0) LibraryFailure();
-    };
-    if (gif->ImageInterlace != 0) {
-        int32_t decoded = 0;
-        for (int pass = 0; pass < 4; ++pass)
-            for (int32_t y = top + kInterlaceStart[pass]; y < top + height; y += kInterlaceStep[pass])
-                read_row(decoded++, y);
-    } else {
-        for (int32_t i = 0; i < height; ++i) read_row(i, top + i);
-    }
+    });
 }
 
 // Reads every record up to the terminator into the buffer.
@@ -78,26 +64,17 @@ void ReadRecords(GifFileInfo *gif, const ScreenBuffer &screen) {
         case RECORD_IMAGE_DESC: {
             if (DGifGetImageDesc(gif) == 0) LibraryFailure();
             ++ImageCount;
-            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount,
-                       static_cast<int>(gif->ImageLeft), static_cast<int>(gif->ImageTop),
-                       static_cast<int>(gif->ImageWidth), static_cast<int>(gif->ImageHeight));
-            // The fields hold 0..65535; their sums are taken in 64 bits.
-            if (int64_t{gif->ImageLeft} + gif->ImageWidth > gif->ScreenWidth ||
-                int64_t{gif->ImageTop} + gif->ImageHeight > gif->ScreenHeight) {
+            viewer::ReportImage(kProgramName, ImageCount, *gif);
+            if (!viewer::ImageWithinScreen(*gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted\n", ImageCount);
                 std::exit(EXIT_BEYOND_SCREEN);
             }
             ReadImageRows(gif, screen);
             break;
         }
-        case RECORD_EXTENSION: {
-            int16_t code = 0;
-            unsigned char *block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == 0) LibraryFailure();
-            while (block != nullptr)
-                if (DGifGetExtensionNext(gif, &block) == 0) LibraryFailure();
+        case RECORD_EXTENSION:
+            viewer::SkipExtension(*gif);
             break;
-        }
         default:
             break;
         }
@@ -120,38 +97,11 @@ ColorMapRef ChooseColorMap(const GifFileInfo *gif) {
 
 } // namespace
 
-void Abort(const char *message, int status) {
-    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
-    std::exit(status);
-}
-
-std::unique_ptr<ScreenBuffer> ScreenBuffer::Create(int32_t width, int32_t height, unsigned char fill) {
-    if (width <= 0 || height <= 0) return nullptr;
-    std::unique_ptr<ScreenBuffer> screen(new ScreenBuffer(width, height));
-    screen->rows_.reset(static_cast<unsigned char **>(pc_malloc(sizeof(unsigned char *) * std::size_t(height))));
-    if (!screen->rows_) return nullptr;
-    unsigned char **rows = screen->rows_.get();
-    for (int32_t y = 0; y < height; ++y) {
-        rows[y] = static_cast<unsigned char *>(pc_malloc(std::size_t(width)));
-        if (rows[y] == nullptr) return nullptr;
-        ++screen->allocated_;
-        if (y == 0)
-            std::memset(rows[0], fill, std::size_t(width));
-        else
-            std::memcpy(rows[y], rows[0], std::size_t(width));
-    }
-    return screen;
-}
-
-ScreenBuffer::~ScreenBuffer() {
-    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_.get()[y]);
-}
+} // namespace monovue
 
 int main(int argc, char **argv) {
-    // The error stream fully buffered, so that the progress text of a
-    // picture's rows goes out in a few writes rather than one a row; exit
-    // and the end of the decoding flush it, GifQprintf does every 50 ms.
-    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
+    viewer::BufferErrorStream();
+    using namespace monovue;
     int16_t dither_given = 0, zoom_given = 0, threshold_given = 0, mapping_given = 0, help = 0;
     int16_t BWThreshold = 0, Mapping = 0;
     int16_t file_count = 0;
@@ -160,19 +110,9 @@ int main(int argc, char **argv) {
         GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dither_given, &DitherSize,
                   &zoom_given, &ZoomFactor, &threshold_given, &BWThreshold, &mapping_given, &Mapping,
                   &InvertBW, &NoBeep, &help, &file_count, &files);
-    if (parsed != ARG_OK || (file_count > 1 && help == 0)) {
-        if (parsed != ARG_OK)
-            GAPrintErrMsg(parsed);
-        else
-            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
-        GAPrintHowTo(kControl);
-        return EXIT_COMMAND_LINE;
-    }
-    if (help != 0) {
-        PrintBanner();
-        GAPrintHowTo(kControl);
-        return EXIT_NORMAL;
-    }
+    if (const std::optional<int> status =
+            viewer::EndOfCommandLine(kProgramName, kControl, kBanner, parsed, file_count, help))
+        return *status;
 
     if (dither_given != 0 && (DitherSize > 4 || DitherSize < 2)) DitherSize = 4;
     if (threshold_given != 0) {
@@ -184,16 +124,7 @@ int main(int argc, char **argv) {
     // The view divides by the zoom factor: one below 1 is refused.
     if (ZoomFactor < 1) Abort("Zoom factor must be 1 or more.", EXIT_SETUP);
 
-    GifFileInfo *gif = nullptr;
-    if (file_count == 1) {
-        GifFileName = files[0];
-        pc_monitor_file(GifFileName); // the window's title names it
-        gif = DGifOpenFileName(GifFileName);
-    } else {
-        GifFileName = "Stdin";
-        setmode(0, O_BINARY);
-        gif = DGifOpenFileHandle(0);
-    }
+    GifFileInfo *gif = viewer::OpenGifInput(file_count, files, GifFileName);
     if (gif == nullptr) LibraryFailure();
 
     const std::unique_ptr<ScreenBuffer> screen =

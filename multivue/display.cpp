@@ -1,44 +1,22 @@
-// multivue: the view (pan, zoom, centring) and drawing the screen buffer.
-#include "multivue.h"
+// multivue: drawing the screen buffer, and the display loop.
+#include "display.h"
 
 #include <pc/graphics.h>
 #include <pc/heap.h>
+#include <pixkit/viewer.h>
 #include <pixkit/viewkeys.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+
+#include "commands.h"
+#include "settings.h"
 
 namespace multivue {
 
 namespace {
 
-struct PcHeapDeleter {
-    void operator()(unsigned char *block) const { pc_free(block); }
-};
-using HeapBlock = std::unique_ptr<unsigned char[], PcHeapDeleter>;
-
 constexpr int kImageHeaderBytes = 4; // width - 1, height - 1, 16 bits each
-
-// One axis of the view: `size` picture pixels on a screen whose last pixel
-// is `last`. Keeps the picture centred when it fits, else moves `pan`.
-void PlaceAxis(int32_t &pan, int32_t &origin, int64_t size, int32_t last, int32_t zoom, ViewChange kind,
-               int32_t delta) {
-    if (size * zoom <= int64_t{last} + 1) {
-        pan = 0;
-        origin = static_cast<int32_t>((last - size * zoom) / 2);
-        return;
-    }
-    switch (kind) {
-    case ViewChange::Initial: pan = 0; break;
-    case ViewChange::ZoomIn: pan += last / (2 * zoom); break;
-    case ViewChange::ZoomOut: pan -= last / (4 * zoom); break;
-    case ViewChange::Pan: pan += delta; break;
-    }
-    if (pan < 0) pan = 0;
-    if ((size - pan) * zoom < int64_t{last} + 1) pan = static_cast<int32_t>((size * zoom - (int64_t{last} + 1)) / zoom);
-    origin = 0;
-}
 
 // A key typed during a drawing: true when it is the space bar, which stops
 // the drawing; any other key is dropped.
@@ -53,8 +31,8 @@ void DrawRows(const ScreenBuffer &buffer, const Geometry &geometry, const View &
     if (length <= 0) return;
     const auto row_length = static_cast<int32_t>(length);
     const unsigned bytes = imagesize(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY);
-    HeapBlock image(bytes != 0 ? static_cast<unsigned char *>(pc_malloc(bytes)) : nullptr);
-    if (!image) Abort("Failed to allocate memory required, aborted.", 253);
+    viewer::PcBlock<unsigned char[]> image(bytes != 0 ? static_cast<unsigned char *>(pc_malloc(bytes)) : nullptr);
+    if (!image) Abort("Failed to allocate memory required, aborted.", viewer::EXIT_SETUP);
     getimage(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY, image.get());
     unsigned char *const pixels = image.get() + kImageHeaderBytes;
 
@@ -102,13 +80,6 @@ void DrawPixels(const ScreenBuffer &buffer, const Geometry &geometry, const View
 
 } // namespace
 
-void ComputeView(View &view, const Geometry &geometry, ViewChange kind, int32_t dx, int32_t dy) {
-    const int32_t zoom = ZoomFactor;
-    PlaceAxis(view.PanX, view.OriginX, geometry.Width, geometry.XMax, zoom, kind, dx / zoom);
-    PlaceAxis(view.PanY, view.OriginY, geometry.ShownRows, geometry.YMax, zoom, kind, dy / zoom);
-    view.OriginX &= ~7;
-}
-
 void DrawScreen(const ScreenBuffer &buffer, const Geometry &geometry, const View &view) {
     cleardevice();
     if (getmaxcolor() + 1 == 256)
@@ -120,16 +91,8 @@ void DrawScreen(const ScreenBuffer &buffer, const Geometry &geometry, const View
 void DisplayScreen(const ScreenBuffer &buffer, const Geometry &geometry, const GifFileInfo &gif) {
     View view;
     ComputeView(view, geometry, ViewChange::Initial, 0, 0);
-    bool redraw = true;
-    for (;;) {
-        if (redraw && !KeyWaiting()) {
-            DrawScreen(buffer, geometry, view);
-            Tone(2000, 200);
-        }
-        const int16_t key = GetKey();
-        if (key == KEY_ESC) return;
-        redraw = DoCommand(key, view, buffer, geometry, gif);
-    }
+    viewer::CommandLoop([&] { DrawScreen(buffer, geometry, view); },
+                        [&](int16_t key) { return DoCommand(key, view, buffer, geometry, gif); });
 }
 
 } // namespace multivue

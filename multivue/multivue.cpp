@@ -1,52 +1,57 @@
-// multivue: the command line, the driver and mode, reading the GIF file
-// into the screen buffer, entering graphics mode and loading the palette.
-#include "multivue.h"
-
+// multivue - shows one GIF file in colour through the graphics kernel.
+//
+// This file is its main flow: the command line, the choice of driver and
+// mode, reading the file into the screen buffer, entering graphics mode
+// and loading the palette, and the exit statuses. The other parts, one file
+// each, from the bottom up:
+//   settings.cpp       the program-wide settings (its only globals), the
+//                      failure report and the colour of an index;
+//   screen_buffer.cpp  the screen buffer;
+//   view.cpp           the view (pan, zoom, centring; ComputeView);
+//   commands.cpp       the command keys, the information screen, the
+//                      inspection;
+//   display.cpp        the two ways of drawing (DrawScreen) and the display
+//                      loop (DisplayScreen).
+// What it does as monovue does (exit statuses, opening the input, the order
+// of the rows, the colour of an index, the view's placement, the
+// inspection's keys) is the viewers' kit, pixkit/viewer.h.
 #include <pc/console.h>
 #include <pc/graphics.h>
-#include <pc/heap.h>
-#include <pc/monitor.h>
-#include <pc/runtime.h>
 #include <pixkit/getarg.h>
 #include <pixkit/qprintf.h>
+#include <pixkit/viewer.h>
 #include <pixkit/viewkeys.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace multivue {
+#include "display.h"
+#include "screen_buffer.h"
+#include "settings.h"
+#include "view.h"
 
-char *BGIDirectory = nullptr; // nullptr: empty, the kernel's own place
-const char *UserDriverName = nullptr;
-int16_t UserDriverMode = -1;
-int16_t ZoomFactor = 1;
-int32_t ImageCount = 0;
-const char *GifFileName = nullptr;
-int32_t LastRow = 0;
-const GifColorEntry *ActiveColorMap = nullptr;
-int16_t ColorMapSize = 0;
-int16_t TextForeColor = 1;
-int16_t TextBackColor = 1;
-int GraphDriver = DETECT;
-int GraphMode = 0;
+namespace multivue {
 
 namespace {
 
 constexpr const char kControl[] =
     "Multivue q%- d%-BGI|Directory!s u%-UserBGIDrv.Mode!s z%-ZoomFactor!d b%- h%- GifFile!*s";
 
-constexpr const char kNoMemory[] = "Failed to allocate memory required, aborted.";
-constexpr const char kWrongUserDriver[] = "User [-u] BGI specification has wrong format.";
+constexpr const char kBanner[] = "Multivue Version 1.2,\t" __DATE__ ", " __TIME__ "\n";
 
-// Rows up to this one must fit; running out of memory after it only costs
-// the bottom of the picture.
-constexpr int32_t kLastRequiredRow = 30;
-// Rows given back when memory runs out, for the decoder and the drawing.
-constexpr int32_t kRowsGivenBack = 27;
+using viewer::EXIT_BEYOND_SCREEN;
+using viewer::EXIT_LIBRARY;
+using viewer::EXIT_NORMAL;
+using viewer::EXIT_SETUP;
+using viewer::LibraryFailure;
+
+constexpr const char kWrongUserDriver[] = "User [-u] BGI specification has wrong format.";
 
 // The copies SetUserDriver makes of the parts of the -u text.
 struct UserDriverText {
@@ -93,7 +98,7 @@ void SetUserDriver(const char *text, UserDriverText &copies) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode);
         has_mode = error == std::errc() && end != digits.data() && mode >= 0 && mode <= INT16_MAX;
     }
-    if (!has_mode) Abort(kWrongUserDriver, 253);
+    if (!has_mode) Abort(kWrongUserDriver, EXIT_SETUP);
     copies.Name = std::string(pieces[0]);
     UserDriverName = copies.Name.c_str();
     UserDriverMode = static_cast<int16_t>(mode);
@@ -114,51 +119,24 @@ void ChooseMode(bool user_driver) {
     case EGAMONO: GraphMode = 0; break;
     case HERCMONO: GraphMode = HERCMONOHI; break;
     case VGA: GraphMode = VGAHI; break;
-    default: Abort("Requested graphic device is not supported.", 253);
+    default: Abort("Requested graphic device is not supported.", EXIT_SETUP);
     }
-}
-
-[[noreturn]] void LibraryFailure() {
-    PrintGifError();
-    std::exit(255);
 }
 
 // Decodes one image's rows into the buffer at the image's position. Rows
 // beyond LastRow land in row LastRow.
 void ReadImage(GifFileInfo &gif, ScreenBuffer &buffer) {
-    const int32_t left = gif.ImageLeft, top = gif.ImageTop;
-    const int32_t width = gif.ImageWidth, height = gif.ImageHeight;
-    auto target = [&](int32_t row) { return buffer.Row(std::min(row, LastRow)) + left; };
-    if (gif.ImageInterlace) {
-        static constexpr int32_t kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
-        int32_t decoded = 0;
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int32_t row = top + kOffsets[pass]; row < top + height; row += kSteps[pass]) {
-                GifQprintf("\b\b\b\b%-4d", decoded++);
-                if (!DGifGetLine(&gif, target(row), width)) LibraryFailure();
-            }
-        }
-        return;
-    }
-    for (int32_t i = 0; i < height; ++i) {
-        const int32_t row = top + i;
-        GifQprintf("\b\b\b\b%-4d", i);
-        if (!DGifGetLine(&gif, target(row), width)) {
-            // Show what was read: the rows above this one. Row 0 always
-            // exists, so a failure in the top row leaves row 0 as the
-            // scratch row and nothing to show.
-            PrintGifError();
-            LastRow = std::max(int32_t{0}, std::min(row - 1, LastRow));
-        }
-    }
-}
-
-void SkipExtension(GifFileInfo &gif) {
-    int16_t code = 0;
-    unsigned char *block = nullptr;
-    if (!DGifGetExtension(&gif, &code, &block)) LibraryFailure();
-    while (block != nullptr)
-        if (!DGifGetExtensionNext(&gif, &block)) LibraryFailure();
+    const int32_t left = gif.ImageLeft, width = gif.ImageWidth;
+    const bool interlaced = gif.ImageInterlace != 0;
+    viewer::ForEachImageRow(gif, [&](int32_t row) {
+        if (DGifGetLine(&gif, buffer.Row(std::min(row, LastRow)) + left, width)) return;
+        if (interlaced) LibraryFailure();
+        // Show what was read: the rows above this one. Row 0 always
+        // exists, so a failure in the top row leaves row 0 as the scratch
+        // row and nothing to show.
+        PrintGifError();
+        LastRow = std::max(int32_t{0}, std::min(row - 1, LastRow));
+    });
 }
 
 // Which descriptor brought the local map the record holds, so that the map
@@ -205,13 +183,10 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             if (!DGifGetImageDesc(&gif)) LibraryFailure();
             local_map.AfterImageDesc(gif);
             ++ImageCount;
-            GifQprintf("\n%s: Image %d at (%d, %d) [%dx%d]:     ", kProgramName, ImageCount, gif.ImageLeft,
-                       gif.ImageTop, gif.ImageWidth, gif.ImageHeight);
-            // The fields are 32-bit, so these sums cannot wrap.
-            if (int64_t{gif.ImageLeft} + gif.ImageWidth > gif.ScreenWidth ||
-                int64_t{gif.ImageTop} + gif.ImageHeight > gif.ScreenHeight) {
+            viewer::ReportImage(kProgramName, ImageCount, gif);
+            if (!viewer::ImageWithinScreen(gif)) {
                 std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", ImageCount);
-                std::exit(254);
+                std::exit(EXIT_BEYOND_SCREEN);
             }
             // Nothing to place: the next record request reads past the
             // image's data (a file that breaks off in them is shown as far
@@ -220,7 +195,7 @@ int16_t ReadRecords(GifFileInfo &gif, ScreenBuffer &buffer) {
             ReadImage(gif, buffer);
             break;
         case RECORD_EXTENSION:
-            SkipExtension(gif);
+            viewer::SkipExtension(gif);
             break;
         default:
             break;
@@ -273,63 +248,10 @@ void SetPalette() {
 
 } // namespace
 
-void Abort(const char *message, int status) {
-    std::fprintf(stderr, "\n%s: %s\n", kProgramName, message);
-    std::exit(status);
-}
-
-GifColorEntry ActiveColor(int index) {
-    if (index < 0 || index >= ColorMapSize) return GifColorEntry{0, 0, 0};
-    if (ActiveColorMap == nullptr) {
-        // No map in the file: entry i of a grey ramp from black to white.
-        const auto level = static_cast<unsigned char>(index * 255 / (ColorMapSize - 1));
-        return GifColorEntry{level, level, level};
-    }
-    return ActiveColorMap[index];
-}
-
-ScreenBuffer::~ScreenBuffer() {
-    if (rows_ == nullptr) return;
-    for (int32_t y = 0; y < allocated_; ++y) pc_free(rows_[y]);
-    pc_free(rows_);
-}
-
-void ScreenBuffer::Build(int32_t width, int32_t height, unsigned char background) {
-    width_ = width;
-    const auto row_bytes = static_cast<std::size_t>(width);
-    rows_ = static_cast<unsigned char **>(pc_malloc(static_cast<std::size_t>(height) * sizeof(unsigned char *)));
-    if (rows_ == nullptr) Abort(kNoMemory, 253);
-    rows_[0] = static_cast<unsigned char *>(pc_malloc(row_bytes));
-    if (rows_[0] == nullptr) Abort(kNoMemory, 253);
-    allocated_ = 1;
-    std::memset(rows_[0], background, row_bytes);
-    LastRow = height - 1;
-    for (int32_t i = 1; i < height; ++i) {
-        rows_[i] = static_cast<unsigned char *>(pc_malloc(row_bytes));
-        if (rows_[i] == nullptr) {
-            if (i <= kLastRequiredRow) Abort(kNoMemory, 253);
-            for (int32_t y = i - 1; y >= i - kRowsGivenBack; --y) {
-                pc_free(rows_[y]);
-                rows_[y] = nullptr;
-            }
-            allocated_ = i - kRowsGivenBack;
-            LastRow = i - kRowsGivenBack - 1;
-            std::fprintf(stderr, "\n%s: Failed to allocate all memory required, last line %d.\n", kProgramName,
-                         LastRow);
-            return;
-        }
-        allocated_ = i + 1;
-        std::memcpy(rows_[i], rows_[0], row_bytes);
-    }
-}
-
 } // namespace multivue
 
 int main(int argc, char **argv) {
-    // The error stream fully buffered, so that the progress text of a
-    // picture's rows goes out in a few writes rather than one a row; exit
-    // and the end of the decoding flush it, GifQprintf does every 50 ms.
-    std::setvbuf(stderr, nullptr, _IOFBF, 16384);
+    viewer::BufferErrorStream();
     using namespace multivue;
     int16_t dir_given = 0, user_given = 0, zoom_given = 0, help = 0, file_count = 0;
     char *user_text = nullptr;
@@ -337,21 +259,11 @@ int main(int argc, char **argv) {
     const int16_t parsed =
         GAGetArgs(static_cast<int16_t>(argc), argv, kControl, &GifQuitePrint, &dir_given, &BGIDirectory,
                   &user_given, &user_text, &zoom_given, &ZoomFactor, &NoBeep, &help, &file_count, &file_names);
-    if (parsed != ARG_OK || (file_count > 1 && !help)) {
-        if (parsed != ARG_OK)
-            GAPrintErrMsg(parsed);
-        else
-            std::fprintf(stderr, "\n%s: %s\n", kProgramName, "Error in command line parsing - one GIF file please.");
-        GAPrintHowTo(kControl);
-        return 1;
-    }
-    if (help) {
-        std::fprintf(stderr, "Multivue Version 1.2,\t" __DATE__ ", " __TIME__ "\n");
-        GAPrintHowTo(kControl);
-        return 0;
-    }
+    if (const std::optional<int> status =
+            viewer::EndOfCommandLine(kProgramName, kControl, kBanner, parsed, file_count, help))
+        return *status;
     // The view divides by the zoom factor: a factor below 1 is refused.
-    if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", 253);
+    if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", EXIT_SETUP);
 
     UserDriverText user_copies;
     if (user_given) {
@@ -359,23 +271,14 @@ int main(int argc, char **argv) {
         // A name the kernel refuses (longer than its driver names) would
         // leave detection to find the adapter instead of the driver named.
         if (installuserdriver(UserDriverName, DetectUserDriver) < 0)
-            Abort(kWrongUserDriver, 253);
+            Abort(kWrongUserDriver, EXIT_SETUP);
     } else {
         detectgraph(&GraphDriver, &GraphMode);
-        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", 253);
+        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", EXIT_SETUP);
     }
     ChooseMode(user_given != 0);
 
-    GifFileInfo *gif = nullptr;
-    if (file_count == 1) {
-        GifFileName = file_names[0];
-        pc_monitor_file(GifFileName); // the window's title names it
-        gif = DGifOpenFileName(GifFileName);
-    } else {
-        GifFileName = "Stdin";
-        setmode(0, O_BINARY);
-        gif = DGifOpenFileHandle(0);
-    }
+    GifFileInfo *gif = viewer::OpenGifInput(file_count, file_names, GifFileName);
     if (gif == nullptr) LibraryFailure();
 
     ScreenBuffer buffer;
@@ -387,13 +290,13 @@ int main(int argc, char **argv) {
     text_info saved_text{};
     gettextinfo(&saved_text);
     initgraph(&GraphDriver, &GraphMode, BGIDirectory != nullptr ? BGIDirectory : "");
-    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", 253);
+    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", EXIT_SETUP);
     if (getmaxcolor() + 1 < ColorMapSize) {
         char text[80];
         std::snprintf(text, sizeof text, "GIF Image color map (%d) is too big for device (%d).\n", ColorMapSize,
                       getmaxcolor() + 1);
         closegraph();
-        Abort(text, 253);
+        Abort(text, EXIT_SETUP);
     }
     SetPalette();
 
@@ -409,9 +312,9 @@ int main(int argc, char **argv) {
     if (DGifCloseFile(gif) == 0) {
         PrintGifError();
         closegraph();
-        return 255;
+        return EXIT_LIBRARY;
     }
     closegraph();
     textmode(saved_text.currmode);
-    return 0;
+    return EXIT_NORMAL;
 }
