@@ -1,7 +1,7 @@
 // The BIOS keyboard: the key script, or the monitor's keys.
 #include <time.h>
 
-#include "machine.h"
+#include "../machine.h"
 #include "pc/keyboard.h"
 
 namespace pc {

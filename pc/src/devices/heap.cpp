@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine.h"
+#include "../machine.h"
 #include "pc/heap.h"
 
 namespace pc {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine.h"
+#include "../machine.h"
 #include "pc/speaker.h"
-#include "setup_failure.h"
+#include "../setup_failure.h"
 
 namespace pc {
 
