@@ -1,10 +1,8 @@
-// The programs' heap: blocks from the system allocator, counted against the
-// machine's capacity (PIXKIT_MEMORY).
+#include "heap.h"
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "../machine.h"
-#include "pc/heap.h"
 
 namespace pc {
 namespace {
@@ -32,16 +30,3 @@ void Heap::Release(void *user) {
 }
 
 } // namespace pc
-
-extern "C" {
-
-void *pc_malloc(size_t bytes) { return pc::Machine::Get().heap().Allocate(bytes); }
-
-void pc_free(void *block) { pc::Machine::Get().heap().Release(block); }
-
-size_t pc_heap_available(void) {
-    uint64_t available = pc::Machine::Get().heap().Available();
-    return available > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(available);
-}
-
-} // extern "C"

@@ -1,8 +1,6 @@
-// The BIOS keyboard: the key script, or the monitor's keys.
-#include <time.h>
+#include "keyboard.h"
 
-#include "../machine.h"
-#include "pc/keyboard.h"
+#include <time.h>
 
 namespace pc {
 
@@ -29,13 +27,13 @@ uint16_t Keyboard::Peek() {
     return typed_ ? *typed_ : 0;
 }
 
-uint16_t Keyboard::Take() {
+uint16_t Keyboard::Take(const std::function<void()> &waiting) {
     ChooseSource();
     if (script_) return script_->Take();
     while (!typed_) {
         typed_ = monitor_.PollKey();
         if (typed_) break;
-        Machine::Get().Refresh(Machine::Cause::Wait);
+        waiting();
         timespec pause{0, 5 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
@@ -45,17 +43,3 @@ uint16_t Keyboard::Take() {
 }
 
 } // namespace pc
-
-extern "C" int bioskey(int cmd) {
-    pc::Machine &machine = pc::Machine::Get();
-    switch (cmd) {
-    case PC_KEY_READ: {
-        machine.Refresh(pc::Machine::Cause::Wait);
-        return machine.keyboard().Take();
-    }
-    case PC_KEY_READY:
-        machine.Refresh(pc::Machine::Cause::Poll);
-        return machine.keyboard().Peek();
-    default: return 0;
-    }
-}

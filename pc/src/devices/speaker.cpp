@@ -1,14 +1,12 @@
-// The speaker, the machine's clock and the tone log (PIXKIT_TONES).
+#include "speaker.h"
+
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "../machine.h"
-#include "pc/speaker.h"
 #include "../setup_failure.h"
 
 namespace pc {
@@ -49,28 +47,3 @@ void Speaker::Stop() {
 }
 
 } // namespace pc
-
-extern "C" {
-
-void sound(unsigned frequency) { pc::Machine::Get().speaker().Start(frequency); }
-
-void nosound(void) { pc::Machine::Get().speaker().Stop(); }
-
-void delay(unsigned milliseconds) {
-    pc::Machine &machine = pc::Machine::Get();
-    machine.Refresh(pc::Machine::Cause::Delay);
-    if (machine.monitor().Shows()) {
-        // Real time, in slices, so the monitor stays current.
-        unsigned left = milliseconds;
-        while (left > 0) {
-            unsigned slice = left < 10 ? left : 10;
-            timespec pause{0, static_cast<long>(slice) * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-            left -= slice;
-            machine.Refresh(pc::Machine::Cause::Delay);
-        }
-    }
-    machine.speaker().Advance(milliseconds);
-}
-
-} // extern "C"
