@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../keyscript.h"
+#include "../scan_codes.h"
 #include "cp437.h"
 
 namespace pc {

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_keyboard.h>
 
-#include "../keyscript.h"
+#include "../scan_codes.h"
 
 namespace pc {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "../keyscript.h"
+#include "../scan_codes.h"
 #include "frame.h"
 #include "monitors.h"
 #include "speaker_sound.h"
