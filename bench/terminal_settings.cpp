@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../tests/decode/decode_support.h"
-#include "monitors/terminal_picture.h"
+#include "monitors/terminal/picture.h"
 #include "symbol_picture.h"
 
 namespace {

@@ -1,8 +1,5 @@
-// PC key events and the key script (PIXKIT_KEYS).
-//
-// A key event is scan code << 8 | character, as bioskey(0) returns it. The
-// tables here are the one place that maps characters and key names to PC
-// scan codes; the monitors' live keyboards use them too.
+// The key script (PIXKIT_KEYS): its words parsed into key events
+// (scan_codes.h) and the script played to bioskey.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +11,6 @@
 #include "config.h"
 
 namespace pc {
-
-inline constexpr uint16_t kEscapeEvent = 0x011B;
-
-// The event of typing a printable character (33..126, or 32 for the space
-// bar) on a US keyboard; nullopt for other bytes.
-std::optional<uint16_t> EventForCharacter(unsigned char character);
-
-// The event of a named key (esc, enter, space, bs, tab, left, right, up,
-// down, home, end, pgup, pgdn, ins, del, f1..f10, ctrl-a..ctrl-z), the name
-// matched without regard to case; nullopt for an unknown name.
-std::optional<uint16_t> EventForName(std::string_view name);
 
 // Parses a whole script: words separated by blanks, each a key with an
 // optional leading '!' (typed ahead) or trailing "@N" (arrives after N

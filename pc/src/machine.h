@@ -1,74 +1,25 @@
 // The virtual PC: the one machine state of a program. It is set up on the
 // first call of any service (configuration read and checked, shared display
-// opened, monitor started) and lives until the process ends.
+// opened, monitor started) and lives until the process ends. It holds the
+// devices (devices/), which know nothing of it; the services (console.cpp,
+// heap.cpp, keyboard.cpp, speaker.cpp, video.cpp, graphics/bgi.cpp) reach
+// them through it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "config.h"
+#include "devices/console.h"
+#include "devices/heap.h"
+#include "devices/keyboard.h"
+#include "devices/speaker.h"
 #include "display.h"
 #include "graphics/kernel.h"
-#include "keyscript.h"
 #include "monitor.h"
 
 namespace pc {
-
-// The heap of the programs' large blocks (pc/heap.h).
-class Heap {
-public:
-    explicit Heap(uint64_t capacity) : capacity_(capacity) {}
-    void *Allocate(std::size_t bytes);
-    void Release(void *block);
-    uint64_t Available() const { return capacity_ - used_; }
-
-private:
-    uint64_t capacity_;
-    uint64_t used_ = 0;
-};
-
-// Keys from the script or the monitor's keyboard (pc/keyboard.h).
-class Keyboard {
-public:
-    Keyboard(std::optional<std::vector<ScriptKey>> script, Monitor &monitor);
-    uint16_t Peek(); // bioskey(1)
-    uint16_t Take(); // bioskey(0)
-
-private:
-    void ChooseSource();
-    std::optional<KeyScript> script_;
-    bool source_chosen_ = false;
-    Monitor &monitor_;
-    std::optional<uint16_t> typed_; // a key from the monitor not yet taken
-};
-
-// The speaker, the clock and the tone log (pc/speaker.h).
-class Speaker {
-public:
-    Speaker(const std::string &log_path, bool sound, Monitor &monitor);
-    ~Speaker();
-    void Start(unsigned hertz);
-    void Stop();
-    void Advance(unsigned milliseconds) { now_ms_ += milliseconds; }
-    uint64_t Now() const { return now_ms_; }
-
-private:
-    int log_fd_ = -1; // the tone log, closed by the destructor
-    std::string log_path_;
-    bool sound_;
-    Monitor &monitor_;
-    unsigned hertz_ = 0; // 0: silent
-    uint64_t started_ms_ = 0;
-    uint64_t now_ms_ = 0; // the machine's clock
-};
-
-// The text console's process state (the screen itself is in the display).
-struct ConsoleState {
-    uint8_t attribute = 0x07;
-    uint8_t previous_mode = 3; // for textmode(LASTMODE)
-};
 
 class Machine {
 public:
@@ -125,7 +76,6 @@ private:
     Heap heap_;
     ConsoleState console_;
     std::chrono::steady_clock::time_point last_refresh_{};
-
 };
 
 namespace testing {

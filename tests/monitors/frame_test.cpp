@@ -9,7 +9,7 @@
 
 #include "display.h"
 #include "monitors/frame.h"
-#include "monitors/terminal_text.h"
+#include "monitors/terminal/text.h"
 
 namespace pc {
 namespace {

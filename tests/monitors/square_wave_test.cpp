@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "monitors/speaker_sound.h"
+#include "monitors/sound/speaker_sound.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitors/terminal_keys.h"
+#include "monitors/terminal/keys.h"
 
 namespace pc {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "graphics/kernel.h"
-#include "monitors/terminal_overlay.h"
+#include "monitors/terminal/overlay.h"
 #include "symbol_picture.h"
 
 namespace pc {

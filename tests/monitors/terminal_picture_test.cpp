@@ -3,7 +3,7 @@
 // kept as grey, a flat colour (also one made of fine stripes) shown flat.
 #include <gtest/gtest.h>
 
-#include "monitors/terminal_picture.h"
+#include "monitors/terminal/picture.h"
 #include "symbol_picture.h"
 
 namespace pc {

@@ -88,7 +88,7 @@ class TwoViewersTest : public ::testing::TestWithParam<EndingOrder> {
 
     // What pcscreen --state finds at the default place.
     std::string State() {
-        return Capture({BinaryPath("pc/pcscreen"), "--state"},
+        return Capture({BinaryPath("tools/pcscreen/pcscreen"), "--state"},
                        {{"XDG_RUNTIME_DIR", dir_.Path("run")}, {"ASAN_OPTIONS", "detect_leaks=0"}})
             .value_or("");
     }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "monitors/window_keys.h"
+#include "monitors/window/keys.h"
 
 namespace pc {
 namespace {

@@ -161,7 +161,7 @@ class WindowMonitorTest : public XWindowTest {
 
     std::optional<Picture> ScreenDump() {
         const std::string gif = dir_.Path("screen.gif");
-        RunResult r = RunProgram({.program = BinaryPath("pc/pcscreen"), .args = {gif}, .display = dir_.Path("display")});
+        RunResult r = RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {gif}, .display = dir_.Path("display")});
         if (r.status != 0) return std::nullopt;
         return ReadGif(gif);
     }
@@ -493,7 +493,7 @@ TEST_F(WindowMonitorTest, TheWindowKeepsItsSizeFromGraphicsToTextAndBack) {
         << "no title in reverse video";
     EXPECT_EQ(text->width, graphics->width);
     EXPECT_EQ(text->height, graphics->height);
-    const std::string rows = RunProgram({.program = BinaryPath("pc/pcscreen"), .args = {"--text"},
+    const std::string rows = RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--text"},
                                          .display = dir_.Path("display")})
                                  .out;
     const std::size_t column = rows.find("Monovue");

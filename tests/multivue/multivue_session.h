@@ -111,7 +111,7 @@ class Session {
     // pcscreen --state as name -> value.
     std::map<std::string, std::string> State() const {
         RunResult r = RunProgram(
-            {.program = BinaryPath("pc/pcscreen"), .args = {"--state"}, .display = dir_.Path("display")});
+            {.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--state"}, .display = dir_.Path("display")});
         EXPECT_EQ(r.status, 0) << r.err;
         std::map<std::string, std::string> state;
         std::istringstream lines(r.out);
@@ -126,7 +126,7 @@ class Session {
     Screen ReadScreen() const {
         const std::string shot = dir_.Path("screen.gif");
         RunResult r =
-            RunProgram({.program = BinaryPath("pc/pcscreen"), .args = {shot}, .display = dir_.Path("display")});
+            RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {shot}, .display = dir_.Path("display")});
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadGifScreen(shot);
     }

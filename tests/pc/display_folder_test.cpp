@@ -15,7 +15,7 @@ namespace pixkit::test {
 namespace {
 
 std::string Monovue() { return BinaryPath("monovue/monovue"); }
-std::string Pcscreen() { return BinaryPath("pc/pcscreen"); }
+std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
 std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
 
 std::string SmallPicture(const ScratchDir &dir) {

@@ -34,7 +34,7 @@ TEST(PathMessages, ShowControlBytesEscaped) {
         {"a tone log that cannot be opened", BinaryPath("monovue/monovue"), {"-q", dir.Path("small.gif")},
          {{"PIXKIT_TONES", dir.Path("gone\a/t\xc3\xb6ne")}},
          "pixkit: PIXKIT_TONES: cannot open " + dir.Path("gone\\x07/t\\xc3\\xb6ne") + ": No such file or directory\n"},
-        {"pcscreen with no display yet", BinaryPath("pc/pcscreen"), {"--state"},
+        {"pcscreen with no display yet", BinaryPath("tools/pcscreen/pcscreen"), {"--state"},
          {{"PIXKIT_DISPLAY", dir.Path("new\x1b]0;title\a")}},
          "pcscreen: there is no display at " + dir.Path("new\\x1b]0;title\\x07") + " yet: its screen is blank\n"},
     };

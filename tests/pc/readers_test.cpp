@@ -19,7 +19,7 @@
 namespace pixkit::test {
 namespace {
 
-std::string Pcscreen() { return BinaryPath("pc/pcscreen"); }
+std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
 std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
 
 // Every name under a folder, with the folders on the way.

@@ -20,7 +20,7 @@ namespace {
 
 std::string Monovue() { return BinaryPath("monovue/monovue"); }
 std::string Multivue() { return BinaryPath("multivue/multivue"); }
-std::string Pcscreen() { return BinaryPath("pc/pcscreen"); }
+std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
 
 // A small picture for the viewers.
 std::string SmallPicture(const ScratchDir &dir) {

@@ -11,7 +11,7 @@
 namespace pixkit::test {
 namespace {
 
-std::string Pcscreen() { return BinaryPath("pc/pcscreen"); }
+std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
 
 TEST(StandardDescriptors, ClosedOnesTakeNoFileAndNoMessageGoesIntoOne) {
     ScratchDir dir;

@@ -52,7 +52,7 @@ class TwoProgramsTest : public ::testing::Test {
     std::string Place(const std::string &name = "") const { return dir_.Path("run/pixkit/" + name); }
     // The first line of the text screen the readers see.
     std::string TopLine() {
-        const std::string text = Run(BinaryPath("pc/pcscreen"), {"--text"}).out;
+        const std::string text = Run(BinaryPath("tools/pcscreen/pcscreen"), {"--text"}).out;
         return text.substr(0, text.find('\n'));
     }
 
@@ -71,7 +71,7 @@ TEST_F(TwoProgramsTest, ADrawerBesideABusyDefaultDisplayGetsItsOwnAndLeavesTheOt
 
     holder.reset(); // that program ends: the next drawer takes the default display
     ASSERT_EQ(Run(Drawer(), {"9", "2"}).status, 0);
-    EXPECT_NE(Run(BinaryPath("pc/pcscreen"), {"--state"}).out.find("driver 9\n"), std::string::npos);
+    EXPECT_NE(Run(BinaryPath("tools/pcscreen/pcscreen"), {"--state"}).out.find("driver 9\n"), std::string::npos);
 }
 
 TEST_F(TwoProgramsTest, ReadersTakeTheNewestLiveDrawersDisplayElseTheDefault) {
@@ -119,7 +119,7 @@ TEST_F(TwoProgramsTest, ADisplayNamedWithPixkitDisplayIsRefusedToASecondDrawer) 
     }
     EXPECT_EQ(holder->memory().state.graphics, 0u);
     // Readers read it all the same.
-    EXPECT_EQ(RunProgram({.program = BinaryPath("pc/pcscreen"), .args = {"--state"}, .display = named}).status, 0);
+    EXPECT_EQ(RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--state"}, .display = named}).status, 0);
     EXPECT_EQ(RunProgram({.program = BinaryPath("monosnap/monosnap"), .args = {dir_.Path("x.gif")}, .display = named}).status, 0);
     holder.reset();
     EXPECT_EQ(RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = named}).status, 0);

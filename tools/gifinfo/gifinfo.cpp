@@ -3,11 +3,12 @@
 // each extension with its sub-blocks.
 #include <pixkit/gif.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "../common/output_status.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ struct CloseGif {
     void operator()(GifFileInfo *gif) const { DGifCloseFile(gif); }
 };
 using GifStream = std::unique_ptr<GifFileInfo, CloseGif>;
-
-// 0 when everything printed reached standard output; else 1, said on
-// standard error (a full disk, a closed output).
-int OutputStatus() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "gifinfo: cannot write the standard output: %s\n", std::strerror(errno));
-    return 1;
-}
 
 void PrintMap(const char *what, const GifColorEntry *map, int bits) {
     if (!map) {
@@ -89,7 +82,7 @@ bool PrintExtension(GifFileInfo *gif) {
 int main(int argc, char **argv) {
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf("%s%s", kUsage, kHelp);
-        return OutputStatus();
+        return tools::OutputStatus("gifinfo");
     }
     // Options are -h and --help only: a file whose name begins with '-' is
     // named as ./-name.
@@ -111,5 +104,5 @@ int main(int argc, char **argv) {
     }
     std::printf("trailer after %d image(s)\n", images);
     if (!DGifCloseFile(gif.release())) return Fail();
-    return OutputStatus();
+    return tools::OutputStatus("gifinfo");
 }

@@ -11,6 +11,16 @@
 
 namespace pc {
 
+// A monitor of type M (made from the configuration) once its Start(why)
+// has succeeded; nullptr when it has not. The factories below are made of
+// it.
+template <class M>
+std::unique_ptr<Monitor> StartMonitor(const Config &config, std::string *why) {
+    auto monitor = std::make_unique<M>(config);
+    if (!monitor->Start(why)) return nullptr;
+    return monitor;
+}
+
 // A window on the display server (X11 or Wayland); fails when none answers.
 std::unique_ptr<Monitor> OpenWindowMonitor(const Config &config, std::string *why);
 

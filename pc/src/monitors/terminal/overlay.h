@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "../display.h"
-#include "frame.h"
-#include "terminal_picture.h"
+#include "../../display.h"
+#include "../frame.h"
+#include "picture.h"
 
 namespace pc {
 

@@ -13,11 +13,11 @@
 
 #include <memory>
 
-#include "../keyscript.h"
-#include "frame.h"
-#include "monitors.h"
-#include "speaker_sound.h"
-#include "window_keys.h"
+#include "../../scan_codes.h"
+#include "../frame.h"
+#include "../monitors.h"
+#include "../sound/speaker_sound.h"
+#include "keys.h"
 #include "x_server_watch.h"
 
 namespace pc {
@@ -281,9 +281,7 @@ std::optional<uint16_t> WindowMonitor::PollKey() {
 } // namespace
 
 std::unique_ptr<Monitor> OpenWindowMonitor(const Config &config, std::string *why) {
-    auto monitor = std::make_unique<WindowMonitor>(config);
-    if (!monitor->Start(why)) return nullptr;
-    return monitor;
+    return StartMonitor<WindowMonitor>(config, why);
 }
 
 } // namespace pc

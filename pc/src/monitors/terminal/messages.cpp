@@ -1,4 +1,4 @@
-#include "terminal_messages.h"
+#include "messages.h"
 
 #include <errno.h>
 #include <fcntl.h>

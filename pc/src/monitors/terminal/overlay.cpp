@@ -1,10 +1,10 @@
-#include "terminal_overlay.h"
+#include "overlay.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "../graphics/font8x8.h"
-#include "../graphics/marks.h"
+#include "../../graphics/font8x8.h"
+#include "../../graphics/marks.h"
 #include "cp437.h"
 
 namespace pc {

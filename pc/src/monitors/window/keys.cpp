@@ -1,8 +1,8 @@
-#include "window_keys.h"
+#include "keys.h"
 
 #include <SDL2/SDL_keyboard.h>
 
-#include "../keyscript.h"
+#include "../../scan_codes.h"
 
 namespace pc {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_keys.h"
-#include "terminal_messages.h"
+#include "keys.h"
+#include "messages.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../config.h"
-#include "frame.h"
+#include "../../config.h"
+#include "../frame.h"
 
 namespace pc {
 

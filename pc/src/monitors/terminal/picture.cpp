@@ -1,5 +1,5 @@
-#include "terminal_picture.h"
-#include "terminal_screen.h" // the terminal's control sequences
+#include "picture.h"
+#include "screen.h" // the terminal's control sequences
 
 #include <chafa.h>
 

@@ -1,4 +1,4 @@
-#include "terminal_screen.h"
+#include "screen.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -9,15 +9,15 @@
 #include <deque>
 #include <memory>
 
-#include "../fatal_signals.h"
-#include "frame.h"
-#include "monitors.h"
-#include "speaker_sound.h"
-#include "terminal_keys.h"
-#include "terminal_overlay.h"
-#include "terminal_picture.h"
-#include "terminal_screen.h"
-#include "terminal_text.h"
+#include "../../fatal_signals.h"
+#include "../frame.h"
+#include "../monitors.h"
+#include "../sound/speaker_sound.h"
+#include "keys.h"
+#include "overlay.h"
+#include "picture.h"
+#include "screen.h"
+#include "text.h"
 
 namespace pc {
 namespace {
@@ -271,9 +271,7 @@ void TerminalMonitor::Present(const DisplayMemory &display) {
 } // namespace
 
 std::unique_ptr<Monitor> OpenTerminalMonitor(const Config &config, std::string *why) {
-    auto monitor = std::make_unique<TerminalMonitor>(config);
-    if (!monitor->Start(why)) return nullptr;
-    return monitor;
+    return StartMonitor<TerminalMonitor>(config, why);
 }
 
 } // namespace pc

@@ -1,8 +1,8 @@
-#include "terminal_keys.h"
+#include "keys.h"
 
 #include <vector>
 
-#include "../keyscript.h"
+#include "../../scan_codes.h"
 #include "cp437.h"
 
 namespace pc {

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "../setup_failure.h"
+#include "../../setup_failure.h"
 
 namespace pc {
 namespace {

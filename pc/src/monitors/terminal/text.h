@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../display.h"
+#include "../../display.h"
 
 namespace pc {
 

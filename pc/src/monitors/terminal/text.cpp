@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "text.h"
 
 #include "cp437.h"
 
