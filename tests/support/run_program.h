@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 extern char **environ;
 
 namespace pixkit::test {
@@ -52,18 +54,6 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
-
-// A path inside the build tree, e.g. BinaryPath("monovue/monovue").
-inline std::string BinaryPath(const std::string &relative) {
-    return (std::filesystem::path(PIXKIT_BINARY_DIR) / relative).string();
-}
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Every name in a folder.
 inline std::set<std::string> Names(const std::string &folder) {
