@@ -385,16 +385,14 @@ TEST(LiteralDecoderComparison, MixedPixelAndCodeReadingOfEveryCodeSize) {
 }
 
 TEST(LiteralDecoderComparison, RandomAndHostileCodeStreamsOfEveryCodeSize) {
-    int scenarios = 0, requests = 0;
+    int requests = 0;
     for (int code_size = 0; code_size <= 11; ++code_size) {
         for (unsigned seed = 1; seed <= 80; ++seed) {
             const Scenario s = MakeScenario(code_size, seed * 7919 + static_cast<unsigned>(code_size));
             requests += ComparePixelReading(s, seed);
             if (testing::Test::HasFailure()) return;
-            ++scenarios;
         }
     }
-    EXPECT_EQ(scenarios, 960);
     EXPECT_GT(requests, 10000);
 }
 

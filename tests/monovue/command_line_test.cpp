@@ -40,10 +40,6 @@ RunResult RunArgs(const std::vector<std::string> &args, const std::map<std::stri
     return RunProgram(opt);
 }
 
-void WriteBytes(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A small valid file: a 4 x 2 screen, a global map of two entries (black,
 // white), one image. Its first record starts at byte 19.
 TestGif SmallGif() { return PlainGif(4, 2, {255, 255, 255}); }

@@ -35,6 +35,7 @@ using pixkit::test::RunResult;
 using pixkit::test::ScratchDir;
 using pixkit::test::TestGif;
 using pixkit::test::TestImage;
+using pixkit::test::WriteBytes;
 using pixkit::test::WriteTestGif;
 
 constexpr int kScreenWidth = 720, kScreenHeight = 348;

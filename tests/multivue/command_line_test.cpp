@@ -14,7 +14,7 @@ namespace {
 std::string SmallGif(const Session &s) { return s.Gif(PictureGif(PatternPicture(8, 4, 2), 1)); }
 
 TEST(MultivueCommandLine, ParserErrorsAndFileCount) {
-    const std::string usage = ExpectedUsage();
+    const std::string usage = kUsage;
     ASSERT_NE(usage.find("Usage: Multivue"), std::string::npos);
     struct Case {
         std::vector<std::string> args;
@@ -37,7 +37,7 @@ TEST(MultivueCommandLine, ParserErrorsAndFileCount) {
 }
 
 TEST(MultivueCommandLine, HelpPrintsBannerAndUsage) {
-    const std::string usage = ExpectedUsage();
+    const std::string usage = kUsage;
     for (const std::vector<std::string> &args : {std::vector<std::string>{"-h"}, {"-h", "a.gif", "b.gif"}}) {
         Session s;
         RunResult r = s.Run(args);

@@ -19,8 +19,8 @@
 namespace pixkit::test {
 namespace {
 
-std::string Pcscreen() { return BinaryPath("pc/pcscreen"); }
-std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
+std::string Pcscreen() { return PcscreenPath(); }
+std::string Monosnap() { return MonosnapPath(); }
 
 // Every name under a folder, with the folders on the way.
 std::set<std::string> Tree(const std::string &folder) {

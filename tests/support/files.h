@@ -17,6 +17,7 @@ namespace pixkit::test {
 
 using Bytes = std::vector<unsigned char>;
 
+#ifdef PIXKIT_BINARY_DIR // given to every test binary
 // A path inside the build tree, e.g. BinaryPath("monovue/monovue").
 inline std::string BinaryPath(const std::string &relative) {
     return (std::filesystem::path(PIXKIT_BINARY_DIR) / relative).string();
@@ -26,6 +27,7 @@ inline std::string MonovuePath() { return BinaryPath("monovue/monovue"); }
 inline std::string MultivuePath() { return BinaryPath("multivue/multivue"); }
 inline std::string MonosnapPath() { return BinaryPath("monosnap/monosnap"); }
 inline std::string PcscreenPath() { return BinaryPath("pc/pcscreen"); }
+#endif
 
 // Everything the file holds; empty when it cannot be read.
 inline std::string ReadFile(const std::string &path) {

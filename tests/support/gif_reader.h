@@ -61,6 +61,12 @@ struct DecodedImage {
     std::vector<GifColorEntry> palette; // the local map the decoder held; empty: none
     Bytes pixels;
     unsigned char At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::vector<Bytes> Rows() const {
+        std::vector<Bytes> rows;
+        for (int y = 0; y < height; ++y)
+            rows.emplace_back(pixels.begin() + static_cast<long>(y) * width, pixels.begin() + static_cast<long>(y + 1) * width);
+        return rows;
+    }
 };
 
 struct ReadOptions {

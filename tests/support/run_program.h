@@ -4,7 +4,7 @@
 // standard error and exit status captured.
 //
 //   ScratchDir dir;                                   // removed at scope end
-//   RunResult r = RunProgram({.program = BinaryPath("monovue/monovue"),
+//   RunResult r = RunProgram({.program = MonovuePath(),
 //                             .args = {"-q", gif},
 //                             .env = {{"PIXKIT_KEYS", "i esc"}},
 //                             .display = dir.Path("display")});
