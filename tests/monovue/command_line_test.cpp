@@ -190,14 +190,7 @@ TEST_F(CommandLine, AnImageBeyondTheScreenIsRefusedWithItsNumber) {
 TEST_F(CommandLine, ImageFieldsAtTheFormatsLimitsDoNotWrapAround) {
     // A 65535 x 1 screen; an image descriptor with left 65535 and width
     // 65535 (their sum passes 16 bits; as 16-bit values it would wrap).
-    std::string bytes = "GIF87a";
-    bytes += std::string("\xFF\xFF\x01\x00", 4); // width 65535, height 1
-    bytes += std::string("\x80\x00\x00", 3);     // global map of 2 entries, background 0, aspect
-    bytes += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
-    bytes += std::string("\x2C\xFF\xFF\x00\x00\xFF\xFF\x01\x00\x00", 10); // left 65535, top 0, 65535 x 1
-    bytes += std::string("\x02\x00\x3B", 3);
-    WriteBytes(Path("wide.gif"), bytes);
-    const RunResult r = RunArgs({"-q", Path("wide.gif")});
+    const RunResult r = RunArgs({"-q", pixkit::test::RegressionPath("image_edge_sum_past_16_bits.gif")});
     EXPECT_EQ(r.status, 254);
     EXPECT_EQ(r.err, "Image 1 is not confined to screen dimension, aborted\n");
 }

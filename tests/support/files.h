@@ -29,6 +29,13 @@ inline std::string MonosnapPath() { return BinaryPath("monosnap/monosnap"); }
 inline std::string PcscreenPath() { return BinaryPath("pc/pcscreen"); }
 #endif
 
+#ifdef PIXKIT_SOURCE_DIR // given to every test binary
+// A file of tests/regressions/ (the files that caught faults), by name.
+inline std::string RegressionPath(const std::string &name) {
+    return std::string(PIXKIT_SOURCE_DIR) + "/tests/regressions/" + name;
+}
+#endif
+
 // Everything the file holds; empty when it cannot be read.
 inline std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
