@@ -1,9 +1,9 @@
 // A plain reference LZW coder for test data: an encoder with a std::map
 // dictionary that lists the codes for any pixels, the packing of codes into
-// bytes at the widths a decoder reads them with, and the reverse, a code
-// lister that reads an image's code stream back with its widths. (The plain
-// decoder that follows the library's steps one by one is LiteralLzw, in
-// literal_lzw.h.)
+// bytes at the widths a decoder reads them with, and the reverse, a plain
+// decoder that reads a code stream back, listing its codes with their
+// widths. (LiteralLzw, in literal_lzw.h, is the other way round: a model of
+// the library's own decoder, step by step and state field by state field.)
 #pragma once
 
 #include <pixkit/gif.h>
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,60 @@ struct Code {
     int width;
 };
 
+// What the plain decoder made of a raw code stream.
+struct PlainDecoded {
+    std::vector<Code> codes; // every code read, with its width, up to and including the end code
+    Bytes pixels;            // the pixels of the codes up to the first fault
+    std::string fault;       // empty, or the first fault: a code not in the table, no end code
+    std::size_t used = 0;    // bytes of the data read
+};
+
+// A plain LZW decoder: a table of whole strings, codes read least
+// significant bit first, one bit wider once the table reaches 2^width (12
+// bits at most). After a code that is not in the table it lists the codes
+// without decoding them.
+inline PlainDecoded DecodePlain(const Bytes &data, int code_size) {
+    const uint32_t clear = 1u << code_size, end = clear + 1;
+    PlainDecoded result;
+    std::vector<Bytes> table;
+    const auto reset = [&] {
+        table.assign(end + 1, Bytes{});
+        for (uint32_t i = 0; i < clear; ++i) table[i] = {static_cast<unsigned char>(i)};
+    };
+    reset();
+    int width = code_size + 1;
+    uint64_t bits = 0;
+    int count = 0;
+    long previous = -1;
+    for (std::size_t &at = result.used;;) {
+        while (count < width && at < data.size()) bits |= uint64_t{data[at++]} << count, count += 8;
+        if (count < width) {
+            if (result.fault.empty()) result.fault = "the data end before the end code";
+            return result;
+        }
+        const uint32_t code = static_cast<uint32_t>(bits & ((1u << width) - 1));
+        bits >>= width, count -= width;
+        result.codes.push_back({code, width});
+        if (code == end) return result;
+        if (code == clear) {
+            reset(), width = code_size + 1, previous = -1;
+            continue;
+        }
+        Bytes string;
+        if (code < table.size() && (code < clear || code > end)) string = table[code];
+        else if (code == table.size() && previous >= 0) string = table[previous], string.push_back(table[previous][0]);
+        else if (result.fault.empty()) result.fault = "code " + std::to_string(code) + " is not in the table";
+        if (result.fault.empty()) result.pixels.insert(result.pixels.end(), string.begin(), string.end());
+        if (previous >= 0 && table.size() < 4096) {
+            Bytes longer = table[static_cast<std::size_t>(previous)];
+            longer.push_back(string.empty() ? 0 : string[0]);
+            table.push_back(longer);
+        }
+        previous = code;
+        if (table.size() >= (1u << width) && width < 12) ++width;
+    }
+}
+
 // Reads the image data starting at data[at] (the code-size byte) the way a
 // GIF decoder does and lists every code with the width it was read at, up
 // to and including the end code. *after receives the offset just past the
@@ -118,32 +173,7 @@ inline std::vector<Code> ListCodes(const Bytes &file, std::size_t at, std::size_
     const int code_size = file.at(at++);
     const Bytes data = JoinSubBlocks(file, &at);
     if (after) *after = at;
-
-    const uint32_t clear = 1u << code_size, end = clear + 1;
-    std::vector<Code> codes;
-    int width = code_size + 1;
-    uint32_t next = end + 1;
-    bool first = true;
-    uint64_t bits = 0;
-    int bit_count = 0;
-    std::size_t byte = 0;
-    for (;;) {
-        while (bit_count < width && byte < data.size()) bits |= uint64_t{data[byte++]} << bit_count, bit_count += 8;
-        if (bit_count < width) break;
-        const uint32_t code = bits & ((1u << width) - 1);
-        bits >>= width;
-        bit_count -= width;
-        codes.push_back({code, width});
-        if (code == end) break;
-        if (code == clear) {
-            width = code_size + 1, next = end + 1, first = true;
-            continue;
-        }
-        if (!first) ++next; // the decoder's table grows by one per code
-        first = false;
-        if (next >= (1u << width) && width < 12) ++width;
-    }
-    return codes;
+    return DecodePlain(data, code_size).codes;
 }
 
 } // namespace pixkit::test

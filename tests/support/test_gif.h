@@ -56,17 +56,24 @@ inline std::vector<int> RowOrder(int height, bool interlaced) {
 
 // ------------------------------------------------------------ sub-blocks
 
-// `data` split into sub-blocks of at most `block` bytes, each after its
-// length byte, then (when `terminate`) the zero-length sub-block.
-inline Bytes SubBlocks(const Bytes &data, std::size_t block = 255, bool terminate = true) {
+// `data` split into sub-blocks, each after its length byte, the lengths
+// chosen one by one by `next_length` (1 to 255, cut to what is left), then
+// (when `terminate`) the zero-length sub-block.
+inline Bytes SubBlocks(const Bytes &data, const std::function<std::size_t()> &next_length, bool terminate = true) {
     Bytes out;
-    for (std::size_t at = 0; at < data.size(); at += block) {
-        const std::size_t n = std::min(block, data.size() - at);
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t n = std::min(next_length(), data.size() - at);
         out.push_back(static_cast<unsigned char>(n));
         out.insert(out.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+        at += n;
     }
     if (terminate) out.push_back(0);
     return out;
+}
+
+// `data` split into sub-blocks of at most `block` bytes.
+inline Bytes SubBlocks(const Bytes &data, std::size_t block = 255, bool terminate = true) {
+    return SubBlocks(data, [block] { return block; }, terminate);
 }
 
 // The data of the sub-blocks starting at bytes[*at], joined; *at moves just
