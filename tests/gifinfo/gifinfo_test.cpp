@@ -91,7 +91,7 @@ TEST(Gifinfo, AFileCutShortFailsAndLeavesNothingOpen) {
     const std::string bytes = pixkit::test::ReadFile(whole);
     for (std::size_t length = 14; length < bytes.size() - 1; length += 3) {
         const std::string cut = dir.Path("cut.gif");
-        std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        pixkit::test::WriteBytes(cut, bytes.substr(0, length));
         const RunResult r = Gifinfo(dir, {cut});
         EXPECT_EQ(r.status, 1) << length << " bytes: " << r.err;
         EXPECT_NE(r.err.find("PIXKIT error"), std::string::npos) << length << " bytes";

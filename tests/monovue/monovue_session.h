@@ -107,7 +107,7 @@ inline Outcome RunMonovue(const TestGif &gif, const Session &s) {
     if (s.bytes.empty()) {
         WriteTestGif(path, gif);
     } else {
-        std::ofstream(path, std::ios::binary) << s.bytes;
+        pixkit::test::WriteBytes(path, s.bytes);
     }
     const std::string tones = dir.Path("tones");
     // The display starts blank each session: a stale picture cannot pass.

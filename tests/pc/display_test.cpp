@@ -90,7 +90,7 @@ TEST_F(DisplayTest, EmptyFilesAndDisplaysOfAnotherSizeBecomeFreshDisplays) {
         {"another version's, larger", std::string("PIXKITDS", 8) + std::string(sizeof(DisplayMemory) + 100, 'x')},
     };
     for (const Case &c : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        pixkit::test::WriteBytes(path, c.bytes);
         auto display = OpenAt(path);
         ASSERT_TRUE(display) << c.what << ": " << last_why_;
         EXPECT_TRUE(display->initialised()) << c.what;
@@ -109,7 +109,7 @@ TEST_F(DisplayTest, FilesWithoutTheDisplaysMagicAreRefusedAndLeftAsTheyWere) {
     std::memcpy(display_sized.data(), "PIXKITDX", 8);
     const std::string cases[] = {"not a display at all\n", std::string(3893, 'n'), "P", display_sized};
     for (const std::string &bytes : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        pixkit::test::WriteBytes(path, bytes);
         EXPECT_FALSE(OpenAt(path)) << bytes.size() << " bytes";
         EXPECT_EQ(last_why_, path + " is not a pixkit display (it is left as it is; name another file, or remove it)");
         EXPECT_TRUE(pixkit::test::ReadFile(path) == bytes) << bytes.size() << " bytes";

@@ -60,7 +60,7 @@ TEST(Readers, WithNoDisplayYetShowABlankScreenAndLeaveNothing) {
     };
     for (const Case &c : cases) {
         const bool file_there = c.path != dir.Path("named") && c.path != dir.Path("run/pixkit/display");
-        if (file_there) std::ofstream(c.path, std::ios::binary) << c.bytes;
+        if (file_there) pixkit::test::WriteBytes(c.path, c.bytes);
         const std::set<std::string> before = Tree(dir.Path());
         const RunResult text =
             RunProgram({.program = Pcscreen(), .args = {"--text"}, .env = c.env, .display = "unused"});

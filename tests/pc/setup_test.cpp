@@ -46,7 +46,7 @@ TEST(DisplayFile, AFileThatIsNoDisplayIsRefusedNamedAndLeftAsItWas) {
     };
     for (const Case &c : cases) {
         const std::string notes = dir.Path("notes.txt");
-        std::ofstream(notes, std::ios::binary | std::ios::trunc) << c.bytes;
+        pixkit::test::WriteBytes(notes, c.bytes);
         for (const std::string &program : {MonovuePath(), PcscreenPath()}) {
             const std::vector<std::string> args =
                 program == MonovuePath() ? std::vector<std::string>{"-q", gif} : std::vector<std::string>{"--state"};
@@ -72,7 +72,7 @@ TEST(DisplayFile, AnEmptyFileOrAnotherVersionsDisplayBecomesADisplay) {
     };
     for (const Case &c : cases) {
         const std::string display = dir.Path("display");
-        std::ofstream(display, std::ios::binary | std::ios::trunc) << c.bytes;
+        pixkit::test::WriteBytes(display, c.bytes);
         const RunResult r = RunProgram({.program = MonovuePath(), .args = {"-q", gif}, .display = display});
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(FileSize(display), sizeof(pc::DisplayMemory)) << c.what;
