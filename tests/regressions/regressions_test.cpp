@@ -64,7 +64,7 @@ void PrintTo(const Regression &r, std::ostream *out) { *out << r.file; }
 std::string PathOf(const Regression &r) { return RegressionPath(std::string(r.file) + ".gif"); }
 
 // The run's standard error holds `says` (or is empty when `says` is).
-::testing::AssertionResult Says(const RunResult &run, const std::string &says) {
+[[maybe_unused]] ::testing::AssertionResult Says(const RunResult &run, const std::string &says) {
     if (says.empty() ? run.err.empty() : run.err.find(says) != std::string::npos) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "standard error \"" << run.err << "\", expected \"" << says << "\"";
 }
