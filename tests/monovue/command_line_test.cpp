@@ -245,12 +245,8 @@ TEST_F(CommandLine, ImagesWithoutPixelsAreReadPastToTheNextImage) {
     // sub-blocks, then a real image: all three are read and the last shown.
     TestGif gif = NoiseGif(320, 200);
     const TestImage last = gif.images.back();
-    TestImage no_rows = last, no_columns = last;
-    no_rows.height = 0;
-    no_rows.pixels.clear();
-    no_columns.width = 0;
-    no_columns.pixels.clear();
-    gif.images = {no_rows, no_columns, last};
+    gif.images = pixkit::test::ImagesWithoutPixels(last);
+    gif.images.push_back(last);
     const Outcome o = RunMonovue(gif, Keys({"-q"}, "esc"));
     EXPECT_EQ(o.run.status, 0) << o.run.err;
     const Logical l = Compose(gif);

@@ -107,13 +107,9 @@ TEST(MultivueBrokenFile, ImagesWithoutPixelsAreReadPast) {
         Session s;
         const Picture picture = PatternPicture(64, 32, 16);
         TestGif gif = PictureGif(picture, 4);
-        TestImage no_rows = gif.images.back(), no_columns = gif.images.back();
-        no_rows.height = 0;
-        no_rows.pixels.clear();
-        no_columns.width = 0;
-        no_columns.pixels.clear();
-        no_rows.interlaced = no_columns.interlaced = interlaced;
-        gif.images.insert(gif.images.begin(), {no_rows, no_columns});
+        std::vector<TestImage> empty = pixkit::test::ImagesWithoutPixels(gif.images.back());
+        for (TestImage &image : empty) image.interlaced = interlaced;
+        gif.images.insert(gif.images.begin(), empty.begin(), empty.end());
         const RunResult r = s.Run({"-q", s.Gif(gif, "empty-images.gif")});
         EXPECT_EQ(r.status, 0) << interlaced;
         EXPECT_EQ(r.err, "") << interlaced;

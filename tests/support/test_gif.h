@@ -157,6 +157,17 @@ inline TestGif TwoColourGif(int32_t width, int32_t height, const std::function<b
     return gif;
 }
 
+// Two images placed like `like` but without pixels: one of no rows, one of
+// no columns (the encoder still writes their data sub-blocks).
+inline std::vector<TestImage> ImagesWithoutPixels(const TestImage &like) {
+    TestImage no_rows = like, no_columns = like;
+    no_rows.height = 0;
+    no_rows.pixels.clear();
+    no_columns.width = 0;
+    no_columns.pixels.clear();
+    return {no_rows, no_columns};
+}
+
 inline void WriteTestGif(const std::string &path, const TestGif &gif) {
     auto fail = [&](const char *what) {
         throw std::runtime_error(std::string("WriteTestGif: ") + what + " failed, code " +
