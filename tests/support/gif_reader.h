@@ -140,10 +140,12 @@ inline GifContents ReadRecords(GifFileInfo *gif, const ReadOptions &options = {}
     if (gif->ScreenColorMap) read.palette.assign(gif->ScreenColorMap, gif->ScreenColorMap + (1 << gif->ScreenBitsPerPixel));
     while (read.images.size() < options.max_images) {
         GifRecordKind kind = RECORD_UNDEFINED;
-        if (!DGifGetRecordType(gif, &kind)) return detail::Failed(read, "record type"), read;
+        if (!DGifGetRecordType(gif, &kind)) {
+            detail::Failed(read, "record type");
+            break;
+        }
         if (kind == RECORD_TERMINATE) break;
-        const bool ok = kind == RECORD_EXTENSION ? detail::ReadExtension(gif, read)
-                                                 : detail::ReadImage(gif, options, read);
+        const bool ok = kind == RECORD_EXTENSION ? detail::ReadExtension(gif, read) : detail::ReadImage(gif, options, read);
         if (!ok) break;
     }
     return read;
