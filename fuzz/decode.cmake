@@ -1,2 +1,8 @@
 # The decoder, driven through a whole stream (fuzz/decode_fuzzer.cpp).
 pixkit_add_fuzzer(decode_fuzzer SOURCES ${PIXKIT_FUZZ_DIR}/decode_fuzzer.cpp)
+# The files that caught faults, kept in tests/regressions/, replayed too.
+if(TARGET decode_fuzzer AND NOT PIXKIT_BUILD_FUZZ)
+  add_test(NAME fuzz_replay.decode_fuzzer.regressions
+           COMMAND decode_fuzzer ${PROJECT_SOURCE_DIR}/tests/regressions)
+  set_tests_properties(fuzz_replay.decode_fuzzer.regressions PROPERTIES TIMEOUT 300)
+endif()

@@ -102,18 +102,15 @@ struct Scenario {
 
 // Splits `codes` into sub-blocks of random sizes (or all of one size).
 Bytes SubBlocks(const Bytes &codes, std::mt19937 &random, bool terminate) {
-    Bytes out;
     const int fixed = random() % 3 == 0 ? static_cast<int>(1 + random() % 255) : 0;
-    for (std::size_t at = 0; at < codes.size();) {
-        std::size_t n = fixed ? fixed : 1 + random() % 255;
-        if (random() % 4 == 0) n = 255;
-        n = std::min(n, codes.size() - at);
-        out.push_back(static_cast<unsigned char>(n));
-        out.insert(out.end(), codes.begin() + static_cast<long>(at), codes.begin() + static_cast<long>(at + n));
-        at += n;
-    }
-    if (terminate) out.push_back(0);
-    return out;
+    return pixkit::test::SubBlocks(
+        codes,
+        [&]() -> std::size_t {
+            std::size_t n = fixed ? fixed : 1 + random() % 255;
+            if (random() % 4 == 0) n = 255;
+            return n;
+        },
+        terminate);
 }
 
 // The pixel count split into width x height: a divisor near a random width.
@@ -385,16 +382,14 @@ TEST(LiteralDecoderComparison, MixedPixelAndCodeReadingOfEveryCodeSize) {
 }
 
 TEST(LiteralDecoderComparison, RandomAndHostileCodeStreamsOfEveryCodeSize) {
-    int scenarios = 0, requests = 0;
+    int requests = 0;
     for (int code_size = 0; code_size <= 11; ++code_size) {
         for (unsigned seed = 1; seed <= 80; ++seed) {
             const Scenario s = MakeScenario(code_size, seed * 7919 + static_cast<unsigned>(code_size));
             requests += ComparePixelReading(s, seed);
             if (testing::Test::HasFailure()) return;
-            ++scenarios;
         }
     }
-    EXPECT_EQ(scenarios, 960);
     EXPECT_GT(requests, 10000);
 }
 

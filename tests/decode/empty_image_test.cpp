@@ -111,7 +111,7 @@ TEST(EmptyImages, TheirDataMayStillBeReadAsSubBlocks) {
 TEST(EmptyImages, TheCorpusZeroSizedFrameIsReadPast) {
     const fs::path file = fs::path(PIXKIT_CORPUS_DIR) / "wuffs" / "artificial" / "zero-width-frame.gif";
     if (!fs::exists(file)) GTEST_SKIP() << "no corpus file " << file;
-    GifFileInfo *gif = OpenBytes(ReadFile(file.string()));
+    GifFileInfo *gif = OpenBytes(ReadBytes(file.string()));
     ASSERT_NE(gif, nullptr);
     std::vector<DecodedImage> images;
     EXPECT_EQ(ReadAll(gif, &images), 0);

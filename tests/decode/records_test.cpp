@@ -99,7 +99,7 @@ TEST(DecoderOpen, SuccessClearsAnEarlierError) {
 TEST(DecoderOpen, ByFileName) {
     const std::string path = std::string(PIXKIT_BINARY_DIR) + "/decode_open_by_name.gif";
     const Bytes bytes = TinyGif();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
+    pixkit::test::WriteBytes(path, bytes);
     GifFileInfo *gif = DGifOpenFileName(path.c_str());
     ASSERT_NE(gif, nullptr);
     // The file's handle does not pass to programs the caller starts.
@@ -117,8 +117,7 @@ TEST(DecoderOpen, FailedOpensByNameCloseTheirFile) {
     const int before = OpenDescriptors();
     for (const long successes : {-1L, 0L, 1L}) {
         const Bytes bytes = successes < 0 ? Bytes{'g', 'i', 'f', '8', '9', 'a'} : TinyGif();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
+        pixkit::test::WriteBytes(path, bytes);
         pixkit::testing::FailAllocationAfter(successes);
         EXPECT_EQ(DGifOpenFileName(path.c_str()), nullptr) << successes;
         pixkit::testing::FailAllocationAfter(-1);

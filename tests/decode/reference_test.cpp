@@ -30,9 +30,9 @@ TEST(PillowReference, GifsWrittenByPillowDecodeToTheirPixels) {
     for (int n = 0; n < 120; ++n) {
         char stem[32];
         std::snprintf(stem, sizeof stem, "case_%03d", n);
-        const Bytes expected = ReadFile((folder / (std::string(stem) + ".indexes")).string());
+        const Bytes expected = ReadBytes((folder / (std::string(stem) + ".indexes")).string());
         std::vector<DecodedImage> images;
-        ASSERT_EQ(DecodeBytes(ReadFile((folder / (std::string(stem) + ".gif")).string()), &images), 0) << stem;
+        ASSERT_EQ(DecodeBytes(ReadBytes((folder / (std::string(stem) + ".gif")).string()), &images), 0) << stem;
         ASSERT_EQ(images.size(), 1u) << stem;
         EXPECT_EQ(images[0].pixels, expected) << stem;
         interlaced += images[0].interlaced;
@@ -50,19 +50,19 @@ TEST(CorpusReference, GoldenIndicesOfFirstAndEveryFrame) {
         const fs::path golden = kCorpus / (std::string(name) + ".indexes");
         if (!fs::exists(golden)) continue;
         std::vector<DecodedImage> images;
-        ASSERT_EQ(DecodeBytes(ReadFile((kCorpus / (std::string(name) + ".gif")).string()), &images), 0) << name;
+        ASSERT_EQ(DecodeBytes(ReadBytes((kCorpus / (std::string(name) + ".gif")).string()), &images), 0) << name;
         ASSERT_FALSE(images.empty());
-        EXPECT_EQ(images[0].pixels, ReadFile(golden.string())) << name;
+        EXPECT_EQ(images[0].pixels, ReadBytes(golden.string())) << name;
         ++compared;
     }
     std::vector<DecodedImage> frames;
     if (fs::exists(kCorpus / "muybridge.gif")) {
-        ASSERT_EQ(DecodeBytes(ReadFile((kCorpus / "muybridge.gif").string()), &frames), 0);
+        ASSERT_EQ(DecodeBytes(ReadBytes((kCorpus / "muybridge.gif").string()), &frames), 0);
         for (std::size_t n = 0; n < frames.size(); ++n) {
             char file[64];
             std::snprintf(file, sizeof file, "muybridge-frame-%03zu.indexes", n);
             if (!fs::exists(kCorpus / file)) continue;
-            EXPECT_EQ(frames[n].pixels, ReadFile((kCorpus / file).string())) << file;
+            EXPECT_EQ(frames[n].pixels, ReadBytes((kCorpus / file).string())) << file;
             ++compared;
         }
     }
@@ -88,7 +88,7 @@ TEST(CorpusReference, EveryFileReadsOrFailsCleanly) {
         int16_t want = 0;
         for (const auto &e : expected)
             if (relative == e.file) want = e.result;
-        EXPECT_EQ(DecodeBytes(ReadFile(entry.path().string())), want) << relative;
+        EXPECT_EQ(DecodeBytes(ReadBytes(entry.path().string())), want) << relative;
         ++files;
     }
     EXPECT_GT(files, 20);
@@ -100,7 +100,7 @@ TEST(CorpusReference, RequestsOfAnyLengthGiveTheRowsPixels) {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
     for (const char *name : {"bricks-dither.gif", "harvesters.gif", "hippopotamus.interlaced.gif", "hat.gif"}) {
         if (!fs::exists(kCorpus / name)) continue;
-        const Bytes bytes = ReadFile((kCorpus / name).string());
+        const Bytes bytes = ReadBytes((kCorpus / name).string());
         std::vector<DecodedImage> images;
         ASSERT_EQ(DecodeBytes(bytes, &images), 0) << name;
         const DecodedImage &image = images[0];

@@ -69,7 +69,7 @@ std::vector<std::pair<std::string, Bytes>> ValidStreams() {
     for (auto &p : pixels) p = static_cast<unsigned char>(random() % 256);
     streams.push_back({"interlaced 33 x 29", MakeGif(33, 29, pixels, 8, true)});
     const std::filesystem::path corpus_file = std::filesystem::path(PIXKIT_CORPUS_DIR) / "wuffs" / "hippopotamus.regular.gif";
-    if (std::filesystem::exists(corpus_file)) streams.push_back({"hippopotamus", ReadFile(corpus_file.string())});
+    if (std::filesystem::exists(corpus_file)) streams.push_back({"hippopotamus", ReadBytes(corpus_file.string())});
     return streams;
 }
 

@@ -2,6 +2,7 @@
 // gives the same bytes, the bytes are the plain reference coder's, and two
 // readers give the pixels back: pixkit's decoder and Pillow.
 #include "encode_support.h"
+#include "gif_reader.h"
 
 #include <pixkit/gif.h>
 
@@ -70,27 +71,13 @@ Picture RandomPicture(std::mt19937 &rng, std::size_t index, bool single_full_ima
 }
 
 // Reads every image of a GIF file's bytes back with pixkit's decoder, rows
-// in stream order, and returns the pixels of each.
+// in stream order, and returns the pixels of each; an extension is a
+// failure, as the encoder wrote none.
 std::vector<Bytes> DecodeImages(const Bytes &bytes, std::string *failure) {
+    pixkit::test::GifContents read = pixkit::test::ReadGifBytes(bytes, {.placed = false});
+    *failure = read.extensions.empty() ? read.failure : "unexpected record";
     std::vector<Bytes> images;
-    enc_test::ScratchFile file;
-    std::ofstream(file.path(), std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    GifFileInfo *gif = DGifOpenFileName(file.c_str());
-    if (!gif) return *failure = "open", images;
-    for (;;) {
-        GifRecordKind kind = RECORD_UNDEFINED;
-        if (DGifGetRecordType(gif, &kind) != 1) return *failure = "record type", images;
-        if (kind == RECORD_TERMINATE) break;
-        if (kind != RECORD_IMAGE_DESC) return *failure = "unexpected record", images;
-        if (DGifGetImageDesc(gif) != 1) return *failure = "image descriptor", images;
-        Bytes pixels(static_cast<std::size_t>(gif->ImageWidth) * static_cast<std::size_t>(gif->ImageHeight));
-        for (int32_t y = 0; y < gif->ImageHeight; ++y)
-            if (DGifGetLine(gif, pixels.data() + static_cast<std::size_t>(y) * gif->ImageWidth, gif->ImageWidth) != 1)
-                return *failure = "row " + std::to_string(y), images;
-        images.push_back(std::move(pixels));
-    }
-    if (DGifCloseFile(gif) != 1) *failure = "close";
+    for (pixkit::test::DecodedImage &image : read.images) images.push_back(std::move(image.pixels));
     return images;
 }
 
@@ -170,20 +157,6 @@ TEST(EncodeRoundTrip, OutOfRangePixelsComeBackMasked) {
     EXPECT_EQ(decoded[0], Masked(image.pixels, 3));
 }
 
-// The display row of each row in stream order: the four passes of the GIF
-// standard when interlaced.
-std::vector<int32_t> DisplayRows(int32_t height, bool interlaced) {
-    std::vector<int32_t> rows;
-    if (!interlaced) {
-        for (int32_t y = 0; y < height; ++y) rows.push_back(y);
-        return rows;
-    }
-    const int32_t passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-    for (const auto &pass : passes)
-        for (int32_t y = pass[0]; y < height; y += pass[1]) rows.push_back(y);
-    return rows;
-}
-
 bool PillowAvailable() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
 
 // Pillow reads single-image pictures (one image covering the screen, with a
@@ -199,13 +172,12 @@ TEST(EncodeRoundTrip, PillowReadsTheSameColours) {
         const Picture picture = RandomPicture(rng, n, true);
         const Bytes bytes = enc_test::Encode(picture, Delivery::Rows);
         const std::string name = (dir / ("p" + std::to_string(n))).string();
-        std::ofstream(name + ".gif", std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        pixkit::test::WriteBytes(name + ".gif", bytes);
         const Image &image = picture.images[0];
         const enc_test::ColorMap &map = image.local.empty() ? picture.global : image.local;
         // Pillow gives rows top to bottom; the pixels are in stream order.
         std::vector<char> rgb(image.pixels.size() * 3);
-        const std::vector<int32_t> rows = DisplayRows(image.height, image.interlace != 0);
+        const std::vector<int> rows = pixkit::test::RowOrder(image.height, image.interlace != 0);
         for (std::size_t i = 0; i < image.pixels.size(); ++i) {
             const GifColorEntry c = map[image.pixels[i]];
             const std::size_t at = (static_cast<std::size_t>(rows[i / static_cast<std::size_t>(image.width)]) *

@@ -41,7 +41,7 @@ std::size_t OpenHandles() {
 
 TEST(EncodeOpen, ExistenceTestLeavesAnExistingFileAlone) {
     ScratchFile file;
-    std::ofstream(file.path(), std::ios::binary) << "precious";
+    pixkit::test::WriteBytes(file.path(), "precious");
     _GifError = 0;
     EXPECT_EQ(EGifOpenFileName(file.c_str(), 1), nullptr);
     EXPECT_EQ(_GifError, ENC_ERR_OPEN);

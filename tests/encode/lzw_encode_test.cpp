@@ -75,65 +75,23 @@ Bytes EncodeRaw(const Bytes &pixels, int code_size, std::size_t max_piece, uint3
     return Unframe(sink.blocks);
 }
 
-// A plain LZW decoder: a table of whole strings, codes read least
-// significant bit first, one bit wider once the table reaches 2^width.
-// Fails the test at a code that cannot be there.
+// The pixels of a raw code stream, read back by the plain decoder of
+// lzw_reference.h. Fails the test at a code that cannot be there.
 Bytes DecodeRaw(const Bytes &data, int code_size) {
-    const uint32_t clear = 1u << code_size, end = clear + 1;
-    std::vector<Bytes> table;
-    const auto reset = [&] {
-        table.assign(end + 1, Bytes{});
-        for (uint32_t i = 0; i < clear; ++i) table[i] = {static_cast<uint8_t>(i)};
-    };
-    reset();
-    Bytes out;
-    int width = code_size + 1;
-    uint64_t bits = 0;
-    int count = 0;
-    std::size_t at = 0;
-    long previous = -1;
-    for (;;) {
-        while (count < width && at < data.size()) bits |= uint64_t{data[at++]} << count, count += 8;
-        if (count < width) {
-            ADD_FAILURE() << "the data end before the end code";
-            return out;
-        }
-        const uint32_t code = static_cast<uint32_t>(bits & ((1u << width) - 1));
-        bits >>= width, count -= width;
-        if (code == end) break;
-        if (code == clear) {
-            reset(), width = code_size + 1, previous = -1;
-            continue;
-        }
-        Bytes string;
-        if (code < table.size() && (code < clear || code > end)) string = table[code];
-        else if (code == table.size() && previous >= 0) string = table[previous], string.push_back(table[previous][0]);
-        else {
-            ADD_FAILURE() << "code " << code << " is not in the table";
-            return out;
-        }
-        out.insert(out.end(), string.begin(), string.end());
-        if (previous >= 0 && table.size() < 4096) {
-            Bytes longer = table[previous];
-            longer.push_back(string[0]);
-            table.push_back(longer);
-        }
-        previous = code;
-        if (table.size() >= (1u << width) && width < 12) ++width;
+    const pixkit::test::PlainDecoded decoded = pixkit::test::DecodePlain(data, code_size);
+    if (!decoded.fault.empty()) {
+        ADD_FAILURE() << decoded.fault;
+        return decoded.pixels;
     }
-    EXPECT_EQ(at, data.size()) << "nothing follows the end code but the last byte's padding";
-    return out;
+    EXPECT_EQ(decoded.used, data.size()) << "nothing follows the end code but the last byte's padding";
+    return decoded.pixels;
 }
 
-// The reference coder's image data (encode_support.h) less its code-size
-// byte and sub-block framing.
+// The reference coder's image data less its code-size byte and sub-block
+// framing.
 Bytes ReferenceRaw(const Bytes &pixels, int code_size) {
-    const Bytes framed = enc_test::ReferenceImageData(pixels, code_size);
-    Bytes data;
-    for (std::size_t at = 1; framed.at(at) != 0; at += framed[at] + 1u)
-        data.insert(data.end(), framed.begin() + static_cast<long>(at + 1),
-                    framed.begin() + static_cast<long>(at + 1 + framed[at]));
-    return data;
+    std::size_t at = 1;
+    return pixkit::test::JoinSubBlocks(enc_test::ReferenceImageData(pixels, code_size), &at);
 }
 
 // Pictures of every kind of string: one colour (strings that only go on),

@@ -59,8 +59,7 @@ TEST(Gifinfo, CommandLine) {
 // the library's open failure.
 TEST(Gifinfo, PrintsTheRecords) {
     ScratchDir dir;
-    pixkit::test::TestGif gif{.width = 4, .height = 2, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 4, .height = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
+    pixkit::test::TestGif gif = pixkit::test::TwoColourGif(4, 2, [](int32_t x, int32_t y) { return (x + y) % 2 == 1; });
     gif.comments = {"hello"};
     const std::string path = dir.Path("two-rows.gif");
     pixkit::test::WriteTestGif(path, gif);
@@ -85,15 +84,14 @@ TEST(Gifinfo, PrintsTheRecords) {
 // closed (the sanitizer build finds nothing left).
 TEST(Gifinfo, AFileCutShortFailsAndLeavesNothingOpen) {
     ScratchDir dir;
-    pixkit::test::TestGif gif{.width = 16, .height = 4, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 16, .height = 4, .pixels = std::vector<unsigned char>(64, 1)});
+    pixkit::test::TestGif gif = pixkit::test::TwoColourGif(16, 4, [](int32_t, int32_t) { return true; });
     gif.comments = {"a comment"};
     const std::string whole = dir.Path("whole.gif");
     pixkit::test::WriteTestGif(whole, gif);
     const std::string bytes = pixkit::test::ReadFile(whole);
     for (std::size_t length = 14; length < bytes.size() - 1; length += 3) {
         const std::string cut = dir.Path("cut.gif");
-        std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        pixkit::test::WriteBytes(cut, bytes.substr(0, length));
         const RunResult r = Gifinfo(dir, {cut});
         EXPECT_EQ(r.status, 1) << length << " bytes: " << r.err;
         EXPECT_NE(r.err.find("PIXKIT error"), std::string::npos) << length << " bytes";
@@ -105,8 +103,7 @@ TEST(Gifinfo, AFileCutShortFailsAndLeavesNothingOpen) {
 // is a failure that gifinfo reports.
 TEST(Gifinfo, LostOutputIsAFailure) {
     ScratchDir dir;
-    pixkit::test::TestGif gif{.width = 4, .height = 2, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 4, .height = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
+    pixkit::test::TestGif gif = pixkit::test::TwoColourGif(4, 2, [](int32_t x, int32_t y) { return (x + y) % 2 == 1; });
     const std::string path = dir.Path("small.gif");
     pixkit::test::WriteTestGif(path, gif);
     const std::string original = pixkit::test::ReadFile(path);

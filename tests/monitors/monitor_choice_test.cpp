@@ -15,10 +15,8 @@ class MonitorChoiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setsid_ = FindProgram("setsid");
-        TestGif gif{.width = 8, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        gif.images.push_back({.left = 0, .top = 0, .width = 8, .height = 8, .pixels = std::vector<unsigned char>(64, 1)});
         gif_ = dir_.Path("small.gif");
-        WriteTestGif(gif_, gif);
+        WriteTestGif(gif_, TwoColourGif(8, 8, [](int32_t, int32_t) { return true; }));
     }
 
     // multivue without a controlling terminal (setsid), with `env`.
@@ -29,7 +27,7 @@ class MonitorChoiceTest : public ::testing::Test {
         env["PIXKIT_TONES"] = dir_.Path("tones");
         // The X libraries keep what a failed connection allocated.
         env["ASAN_OPTIONS"] = "detect_leaks=0";
-        return RunWithin({setsid_, "-w", BinaryPath("multivue/multivue"), "-q", gif_}, env, dir_.Path("display"), 30);
+        return RunWithin({setsid_, "-w", MultivuePath(), "-q", gif_}, env, dir_.Path("display"), 30);
     }
 
     ScratchDir dir_;

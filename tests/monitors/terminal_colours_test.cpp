@@ -74,7 +74,7 @@ TEST(TerminalColoursTest, SkyBluesStayBlueIn256Colours) {
     std::ostringstream script;
     script << "#!/bin/sh\nunset COLORTERM\n"
            << "env PIXKIT_MONITOR=terminal PIXKIT_TERMINAL=symbols PIXKIT_DISPLAY=" << dir.Path("display")
-           << " PIXKIT_SOUND=off ASAN_OPTIONS=detect_leaks=0 " << BinaryPath("multivue/multivue") << " -q -u SVGA256.0 "
+           << " PIXKIT_SOUND=off ASAN_OPTIONS=detect_leaks=0 " << MultivuePath() << " -q -u SVGA256.0 "
            << dir.Path("sky.gif") << " 2> " << dir.Path("stderr") << "\nexec sleep 600\n";
     TmuxSession tmux(WriteScript(dir, script.str()), 80, 24);
     ASSERT_TRUE(tmux.started());

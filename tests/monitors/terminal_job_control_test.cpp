@@ -25,7 +25,7 @@ class TerminalJobControlTest : public ::testing::Test {
         std::ofstream(dir_.Path("viewer.sh"))
             << "sh -c 'echo $$ > " << d << "/pid; exec env PIXKIT_MONITOR=terminal PIXKIT_TERMINAL=auto"
             << " PIXKIT_DISPLAY=" << d << "/display PIXKIT_SOUND=off ASAN_OPTIONS=detect_leaks=0 "
-            << BinaryPath("monovue/monovue") << " -q " << d << "/picture.gif 2> " << d << "/stderr'\n"
+            << MonovuePath() << " -q " << d << "/picture.gif 2> " << d << "/stderr'\n"
             << "echo $? > " << d << "/status\n";
         // An interactive shell of its own, with a prompt that is easy to see.
         tmux_.emplace("env PS1='shell$ ' HISTFILE=/dev/null " + FindProgram("bash") + " --norc --noprofile -i", 100, 30);

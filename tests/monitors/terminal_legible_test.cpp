@@ -14,11 +14,6 @@
 namespace pixkit::test {
 namespace {
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
 bool Contains(const std::string &screen, const std::string &text) { return screen.find(text) != std::string::npos; }
 
 // How many times `piece` occurs in `text`.

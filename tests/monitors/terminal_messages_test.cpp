@@ -87,7 +87,7 @@ TEST_F(TerminalMessagesTest, MultivueShowsWhyItStopsWhenThePictureHasTooManyColo
     gif.images.push_back(image);
     WriteTestGif(dir_.Path("colours.gif"), gif);
 
-    Start(BinaryPath("multivue/multivue") + " " + dir_.Path("colours.gif"));
+    Start(MultivuePath() + " " + dir_.Path("colours.gif"));
     const std::string screen = AwaitLine("status 253");
     EXPECT_TRUE(HasLine(screen, "Multivue: GIF Image color map (256) is too big for device (16).")) << screen;
     EXPECT_NE(screen.find("Multivue: Image 1 at (0, 0) [64x32]:"), std::string::npos) << screen;
@@ -96,13 +96,9 @@ TEST_F(TerminalMessagesTest, MultivueShowsWhyItStopsWhenThePictureHasTooManyColo
 // The last progress line has no line end: the shell's next line starts
 // below it, not after it.
 TEST_F(TerminalMessagesTest, TheShellsNextLineStartsBelowTheLastProgressLine) {
-    TestGif gif{.width = 64, .height = 32, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 64, .height = 32};
-    for (int i = 0; i < 64 * 32; ++i) image.pixels.push_back(static_cast<unsigned char>(i / 64 % 2));
-    gif.images.push_back(image);
-    WriteTestGif(dir_.Path("stripes.gif"), gif);
+    WriteTestGif(dir_.Path("stripes.gif"), TwoColourGif(64, 32, [](int32_t, int32_t y) { return y % 2 == 1; }));
 
-    Start(BinaryPath("monovue/monovue") + " " + dir_.Path("stripes.gif"));
+    Start(MonovuePath() + " " + dir_.Path("stripes.gif"));
     AwaitPicture();
     tmux_->Keys({"Escape"});
     const std::string screen = AwaitLine("status 0");

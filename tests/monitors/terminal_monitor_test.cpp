@@ -22,25 +22,16 @@ bool HasPicture(const std::string &screen) {
     return false;
 }
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
 class TerminalMonitorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (FindProgram("tmux").empty()) GTEST_SKIP() << "needs tmux";
         // 1440 x 348, two bits a pixel: stripes of different widths in the
         // left and the right half, so a pan shows a different picture.
-        TestGif gif{.width = 1440, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-        TestImage image{.left = 0, .top = 0, .width = 1440, .height = 348};
-        for (int y = 0; y < 348; ++y)
-            for (int x = 0; x < 1440; ++x)
-                image.pixels.push_back(static_cast<unsigned char>(x < 720 ? (x / 40 + y / 40) % 2 : (y / 90) % 2));
-        gif.images.push_back(image);
         gif_ = dir_.Path("stripes.gif");
-        WriteTestGif(gif_, gif);
+        WriteTestGif(gif_, TwoColourGif(1440, 348, [](int32_t x, int32_t y) {
+                         return (x < 720 ? (x / 40 + y / 40) % 2 : (y / 90) % 2) == 1;
+                     }));
     }
 
     // Starts monovue on the terminal monitor in tmux; the script around it
@@ -57,7 +48,7 @@ class TerminalMonitorTest : public ::testing::Test {
                << "sh -c 'echo $$ > " << d << "/pid; exec env PIXKIT_MONITOR=terminal PIXKIT_TERMINAL=auto"
                << " PIXKIT_DISPLAY=" << d << "/display PIXKIT_TONES=" << d << "/tones"
                << " COLORTERM=truecolor SDL_AUDIODRIVER=dummy PIXKIT_SOUND=off ASAN_OPTIONS=detect_leaks=0 "
-               << BinaryPath("monovue/monovue") << " -q " << gif_ << " 2> " << d << "/stderr'\n";
+               << MonovuePath() << " -q " << gif_ << " 2> " << d << "/stderr'\n";
         if (job_control)
             script << "echo $? > " << d << "/stop-status\n"
                    << "stty -a > " << d << "/stopped\n"

@@ -145,12 +145,7 @@ class Pty {
 // Writes a 320 x 200 black and white picture to `path`: pixel (x, y) is
 // white where (x / across + y / down) is odd, blocks of `across` x `down`.
 inline void WriteBlocksPicture(const std::string &path, int across, int down) {
-    TestGif gif{.width = 320, .height = 200, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 320, .height = 200};
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) image.pixels.push_back(static_cast<unsigned char>((x / across + y / down) % 2));
-    gif.images.push_back(image);
-    WriteTestGif(path, gif);
+    WriteTestGif(path, TwoColourGif(320, 200, [&](int32_t x, int32_t y) { return (x / across + y / down) % 2 == 1; }));
 }
 
 // Starts monovue -q `gif` on the terminal monitor as the session of `pty`
@@ -167,7 +162,7 @@ inline pid_t StartViewerOnPty(const Pty &pty, const ScratchDir &dir, const std::
     std::vector<char *> envp;
     for (auto &s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string program = BinaryPath("monovue/monovue"), quiet = "-q", file = gif;
+    std::string program = MonovuePath(), quiet = "-q", file = gif;
     char *argv[] = {program.data(), quiet.data(), file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -123,7 +123,7 @@ TEST_F(TerminalSignalsTest, AHungUpTerminalEndsTheViewerAsSighupWouldAlsoUnderNo
     Pause(300);
     pty.HangUp();
     EXPECT_EQ(WaitDraining(pid, pty, &written, 5), 128 + SIGHUP) << "the viewer outlived its terminal";
-    const RunResult next = RunProgram({.program = BinaryPath("monovue/monovue"),
+    const RunResult next = RunProgram({.program = MonovuePath(),
                                        .args = {"-q", dir_.Path("picture.gif")},
                                        .env = {{"PIXKIT_KEYS", "esc"}},
                                        .display = dir_.Path("display")});

@@ -25,12 +25,7 @@ namespace {
 // monovue's stripes (stripes.gif, Hercules) and multivue's 16 colour
 // bands (bands.gif, VGA) in `dir`.
 void WritePictures(const ScratchDir &dir) {
-    TestGif stripes{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};
-    for (int y = 0; y < 348; ++y)
-        for (int x = 0; x < 720; ++x) image.pixels.push_back(static_cast<unsigned char>(x / 60 % 2));
-    stripes.images.push_back(image);
-    WriteTestGif(dir.Path("stripes.gif"), stripes);
+    WriteTestGif(dir.Path("stripes.gif"), TwoColourGif(720, 348, [](int32_t x, int32_t) { return x / 60 % 2 == 1; }));
     TestGif bands{.width = 640, .height = 480, .bits = 4};
     for (int i = 0; i < 16; ++i)
         bands.palette.push_back({static_cast<unsigned char>(i * 16), static_cast<unsigned char>(255 - i * 16), 0});
@@ -88,7 +83,7 @@ class TwoViewersTest : public ::testing::TestWithParam<EndingOrder> {
 
     // What pcscreen --state finds at the default place.
     std::string State() {
-        return Capture({BinaryPath("tools/pcscreen/pcscreen"), "--state"},
+        return Capture({PcscreenPath(), "--state"},
                        {{"XDG_RUNTIME_DIR", dir_.Path("run")}, {"ASAN_OPTIONS", "detect_leaks=0"}})
             .value_or("");
     }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "close_window.h"
+#include "gif_reader.h"
 #include "live_support.h"
 #include "x_window_test.h"
 #include "test_gif.h"
@@ -87,32 +88,15 @@ bool AmidItsColour(const Picture &picture, int x, int y) {
 
 // The first image of a GIF with its global map, read with pixkit's decoder.
 std::optional<Picture> ReadGif(const std::string &path) {
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
-    if (!gif) return std::nullopt;
-    std::optional<Picture> result;
-    GifRecordKind kind = RECORD_UNDEFINED;
-    while (DGifGetRecordType(gif, &kind) && kind == RECORD_EXTENSION) {
-        int16_t code = 0;
-        unsigned char *block = nullptr;
-        if (!DGifGetExtension(gif, &code, &block)) break;
-        while (block && DGifGetExtensionNext(gif, &block)) {
-        }
+    const GifContents gif = ReadGifFile(path, {.placed = false, .max_images = 1});
+    if (!gif.failure.empty() || gif.images.empty() || gif.palette.empty()) return std::nullopt;
+    const DecodedImage &image = gif.images[0];
+    Picture picture{image.width, image.height, {}};
+    for (unsigned char index : image.pixels) {
+        const GifColorEntry &c = gif.palette[index];
+        picture.pixels.push_back(static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue);
     }
-    if (kind == RECORD_IMAGE_DESC && DGifGetImageDesc(gif) && gif->ScreenColorMap) {
-        Picture picture{gif->ImageWidth, gif->ImageHeight, {}};
-        std::vector<unsigned char> row(static_cast<std::size_t>(picture.width));
-        bool ok = true;
-        for (int y = 0; y < picture.height && ok; ++y) {
-            ok = DGifGetLine(gif, row.data(), picture.width) != 0;
-            for (unsigned char index : row) {
-                const GifColorEntry &c = gif->ScreenColorMap[index];
-                picture.pixels.push_back(static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue);
-            }
-        }
-        if (ok) result = std::move(picture);
-    }
-    DGifCloseFile(gif);
-    return result;
+    return picture;
 }
 
 class WindowMonitorTest : public XWindowTest {
@@ -161,7 +145,7 @@ class WindowMonitorTest : public XWindowTest {
 
     std::optional<Picture> ScreenDump() {
         const std::string gif = dir_.Path("screen.gif");
-        RunResult r = RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {gif}, .display = dir_.Path("display")});
+        RunResult r = RunProgram({.program = PcscreenPath(), .args = {gif}, .display = dir_.Path("display")});
         if (r.status != 0) return std::nullopt;
         return ReadGif(gif);
     }
@@ -365,13 +349,8 @@ TEST_F(WindowLossTest, AWindowDestroyedByAnotherClientActsAsAClosedOne) {
 }
 
 TEST_F(WindowMonitorTest, HerculesInThePhosphorColourWhichF11CyclesWithoutTheProgramSeeingIt) {
-    TestGif gif{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};
-    for (int y = 0; y < 348; ++y)
-        for (int x = 0; x < 720; ++x) image.pixels.push_back(static_cast<unsigned char>((x / 8 + y / 4) % 2));
-    gif.images.push_back(image);
     const std::string path = dir_.Path("hercules.gif");
-    WriteTestGif(path, gif);
+    WriteTestGif(path, TwoColourGif(720, 348, [](int32_t x, int32_t y) { return (x / 8 + y / 4) % 2 == 1; }));
     const unsigned long window = Show("monovue/monovue", {"-q", path}, {{"PIXKIT_PHOSPHOR", "amber"}});
     ASSERT_NE(window, 0u);
     auto screen = ScreenDump(); // indices 0 and 1 as black and white
@@ -493,7 +472,7 @@ TEST_F(WindowMonitorTest, TheWindowKeepsItsSizeFromGraphicsToTextAndBack) {
         << "no title in reverse video";
     EXPECT_EQ(text->width, graphics->width);
     EXPECT_EQ(text->height, graphics->height);
-    const std::string rows = RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--text"},
+    const std::string rows = RunProgram({.program = PcscreenPath(), .args = {"--text"},
                                          .display = dir_.Path("display")})
                                  .out;
     const std::size_t column = rows.find("Monovue");

@@ -80,7 +80,7 @@ TEST_P(Dev2GifRefuses, UnknownDriverOrModeGivesMinusOneAndNoFile) {
     EXPECT_EQ(DumpScreen2Gif(dir.Path("new.gif").c_str(), c.driver, c.mode), -1);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("new.gif")));
 
-    std::ofstream(dir.Path("old.gif"), std::ios::binary) << "old";
+    pixkit::test::WriteBytes(dir.Path("old.gif"), "old");
     EXPECT_EQ(DumpScreen2Gif(dir.Path("old.gif").c_str(), c.driver, c.mode), -1);
     EXPECT_EQ(ReadFile(dir.Path("old.gif")), "old");
 }

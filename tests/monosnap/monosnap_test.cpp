@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kDumpWidth = 720, kDumpHeight = 350;
 
-std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
+std::string Monosnap() { return MonosnapPath(); }
 
 RunResult RunMonosnap(std::vector<std::string> args, const std::string &cwd,
                       std::map<std::string, std::string> env = {}) {
@@ -30,10 +30,6 @@ std::set<std::string> FilesIn(const std::string &dir) {
     for (const auto &entry : std::filesystem::directory_iterator(dir))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-void WriteBytes(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A screen that every row of tells apart from the others.
@@ -273,18 +269,17 @@ TEST(Monosnap, NoMemoryForTheRowBufferLeavesTheFileAlone) {
 // black-and-white GIF the size of the screen, shown by monovue at zoom 1
 // (lit where the colour is not the background), then dumped.
 TEST(Monosnap, DumpsWhatMonovueLeftOnTheScreen) {
-    const std::string monovue = BinaryPath("monovue/monovue");
+    const std::string monovue = MonovuePath();
     if (!std::filesystem::exists(monovue)) GTEST_SKIP() << "monovue is not built";
     DrawNoise(13); // whatever was on the screen before
     ScratchDir dir;
 
-    TestGif picture{.width = 720, .height = 348, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 720, .height = 348};
-    for (int32_t y = 0; y < 348; ++y)
-        for (int32_t x = 0; x < 720; ++x) // a frame, diagonals and a checked band
-            image.pixels.push_back(x == 0 || y == 0 || x == 719 || y == 347 || x == y || x == 719 - y ||
-                                   (y >= 100 && y < 140 && ((x / 8 + y / 4) % 2 == 0)));
-    picture.images.push_back(image);
+    // A frame, diagonals and a checked band.
+    const TestGif picture = TwoColourGif(720, 348, [](int32_t x, int32_t y) {
+        return x == 0 || y == 0 || x == 719 || y == 347 || x == y || x == 719 - y ||
+               (y >= 100 && y < 140 && ((x / 8 + y / 4) % 2 == 0));
+    });
+    const TestImage &image = picture.images[0];
     WriteTestGif(dir.Path("picture.gif"), picture);
 
     const RunResult shown = RunProgram({.program = monovue, .args = {"-q", dir.Path("picture.gif")},

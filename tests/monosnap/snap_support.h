@@ -8,6 +8,7 @@
 
 #include <pc/video.h>
 
+#include "gif_reader.h"
 #include "process_display.h"
 #include "run_program.h"
 
@@ -87,27 +88,13 @@ inline Dump ReadDump(const std::string &path) {
     d.image_packed = byte(at + 9);
     d.code_size = byte(at + 10);
 
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
-    if (!gif) throw std::runtime_error("ReadDump: the decoder cannot open " + path);
-    GifRecordKind kind = RECORD_UNDEFINED;
-    if (!DGifGetRecordType(gif, &kind) || kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) {
-        DGifCloseFile(gif);
-        throw std::runtime_error("ReadDump: the decoder finds no image in " + path);
-    }
-    for (int32_t y = 0; y < gif->ImageHeight; ++y) {
-        std::vector<unsigned char> row(static_cast<std::size_t>(gif->ImageWidth));
-        if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) {
-            DGifCloseFile(gif);
-            throw std::runtime_error("ReadDump: row " + std::to_string(y) + " of " + path +
-                                     " does not decode, code " + std::to_string(GifLastError()));
-        }
-        d.rows.push_back(std::move(row));
-    }
-    if (!DGifGetRecordType(gif, &kind) || kind != RECORD_TERMINATE) {
-        DGifCloseFile(gif);
-        throw std::runtime_error("ReadDump: no trailer after the image in " + path);
-    }
-    DGifCloseFile(gif);
+    GifContents gif = ReadGifFile(path, {.placed = false});
+    if (!gif.failure.empty())
+        throw std::runtime_error("ReadDump: the decoder fails at " + gif.failure + " of " + path + ", code " +
+                                 std::to_string(gif.error));
+    if (gif.images.size() != 1 || !gif.extensions.empty())
+        throw std::runtime_error("ReadDump: " + path + " holds other records than one image");
+    d.rows = gif.images[0].Rows();
     return d;
 }
 

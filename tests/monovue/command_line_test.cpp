@@ -40,10 +40,6 @@ RunResult RunArgs(const std::vector<std::string> &args, const std::map<std::stri
     return RunProgram(opt);
 }
 
-void WriteBytes(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A small valid file: a 4 x 2 screen, a global map of two entries (black,
 // white), one image. Its first record starts at byte 19.
 TestGif SmallGif() { return PlainGif(4, 2, {255, 255, 255}); }
@@ -194,14 +190,7 @@ TEST_F(CommandLine, AnImageBeyondTheScreenIsRefusedWithItsNumber) {
 TEST_F(CommandLine, ImageFieldsAtTheFormatsLimitsDoNotWrapAround) {
     // A 65535 x 1 screen; an image descriptor with left 65535 and width
     // 65535 (their sum passes 16 bits; as 16-bit values it would wrap).
-    std::string bytes = "GIF87a";
-    bytes += std::string("\xFF\xFF\x01\x00", 4); // width 65535, height 1
-    bytes += std::string("\x80\x00\x00", 3);     // global map of 2 entries, background 0, aspect
-    bytes += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
-    bytes += std::string("\x2C\xFF\xFF\x00\x00\xFF\xFF\x01\x00\x00", 10); // left 65535, top 0, 65535 x 1
-    bytes += std::string("\x02\x00\x3B", 3);
-    WriteBytes(Path("wide.gif"), bytes);
-    const RunResult r = RunArgs({"-q", Path("wide.gif")});
+    const RunResult r = RunArgs({"-q", pixkit::test::RegressionPath("image_edge_sum_past_16_bits.gif")});
     EXPECT_EQ(r.status, 254);
     EXPECT_EQ(r.err, "Image 1 is not confined to screen dimension, aborted\n");
 }
@@ -256,12 +245,8 @@ TEST_F(CommandLine, ImagesWithoutPixelsAreReadPastToTheNextImage) {
     // sub-blocks, then a real image: all three are read and the last shown.
     TestGif gif = NoiseGif(320, 200);
     const TestImage last = gif.images.back();
-    TestImage no_rows = last, no_columns = last;
-    no_rows.height = 0;
-    no_rows.pixels.clear();
-    no_columns.width = 0;
-    no_columns.pixels.clear();
-    gif.images = {no_rows, no_columns, last};
+    gif.images = pixkit::test::ImagesWithoutPixels(last);
+    gif.images.push_back(last);
     const Outcome o = RunMonovue(gif, Keys({"-q"}, "esc"));
     EXPECT_EQ(o.run.status, 0) << o.run.err;
     const Logical l = Compose(gif);

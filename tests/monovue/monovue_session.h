@@ -35,6 +35,7 @@ using pixkit::test::RunResult;
 using pixkit::test::ScratchDir;
 using pixkit::test::TestGif;
 using pixkit::test::TestImage;
+using pixkit::test::WriteBytes;
 using pixkit::test::WriteTestGif;
 
 constexpr int kScreenWidth = 720, kScreenHeight = 348;
@@ -106,7 +107,7 @@ inline Outcome RunMonovue(const TestGif &gif, const Session &s) {
     if (s.bytes.empty()) {
         WriteTestGif(path, gif);
     } else {
-        std::ofstream(path, std::ios::binary) << s.bytes;
+        pixkit::test::WriteBytes(path, s.bytes);
     }
     const std::string tones = dir.Path("tones");
     // The display starts blank each session: a stale picture cannot pass.

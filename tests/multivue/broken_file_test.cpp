@@ -12,27 +12,13 @@ namespace {
 
 std::string Bytes(const std::string &path) { return ReadFile(path); }
 
-void WriteBytes(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The first row of the first image that the library cannot decode from
 // `path`; -1 when every row decodes, -2 when the image descriptor cannot
 // be read.
 int32_t FirstFailingRow(const std::string &path) {
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
-    if (gif == nullptr) return -2;
-    GifRecordKind kind = RECORD_UNDEFINED;
-    int32_t failing = -1;
-    if (DGifGetRecordType(gif, &kind) && kind == RECORD_IMAGE_DESC && DGifGetImageDesc(gif)) {
-        std::vector<unsigned char> row(static_cast<std::size_t>(gif->ImageWidth));
-        for (int32_t y = 0; y < gif->ImageHeight && failing < 0; ++y)
-            if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) failing = y;
-    } else {
-        failing = -2;
-    }
-    DGifCloseFile(gif);
-    return failing;
+    const pixkit::test::GifContents gif = pixkit::test::ReadGifFile(path, {.placed = false, .max_images = 1});
+    if (gif.failing_row >= 0) return gif.failing_row;
+    return gif.images.empty() ? -2 : -1;
 }
 
 // The whole file cut to the shortest length whose first image still
@@ -121,13 +107,9 @@ TEST(MultivueBrokenFile, ImagesWithoutPixelsAreReadPast) {
         Session s;
         const Picture picture = PatternPicture(64, 32, 16);
         TestGif gif = PictureGif(picture, 4);
-        TestImage no_rows = gif.images.back(), no_columns = gif.images.back();
-        no_rows.height = 0;
-        no_rows.pixels.clear();
-        no_columns.width = 0;
-        no_columns.pixels.clear();
-        no_rows.interlaced = no_columns.interlaced = interlaced;
-        gif.images.insert(gif.images.begin(), {no_rows, no_columns});
+        std::vector<TestImage> empty = pixkit::test::ImagesWithoutPixels(gif.images.back());
+        for (TestImage &image : empty) image.interlaced = interlaced;
+        gif.images.insert(gif.images.begin(), empty.begin(), empty.end());
         const RunResult r = s.Run({"-q", s.Gif(gif, "empty-images.gif")});
         EXPECT_EQ(r.status, 0) << interlaced;
         EXPECT_EQ(r.err, "") << interlaced;

@@ -14,7 +14,7 @@ namespace {
 std::string SmallGif(const Session &s) { return s.Gif(PictureGif(PatternPicture(8, 4, 2), 1)); }
 
 TEST(MultivueCommandLine, ParserErrorsAndFileCount) {
-    const std::string usage = ExpectedUsage();
+    const std::string usage = kUsage;
     ASSERT_NE(usage.find("Usage: Multivue"), std::string::npos);
     struct Case {
         std::vector<std::string> args;
@@ -37,7 +37,7 @@ TEST(MultivueCommandLine, ParserErrorsAndFileCount) {
 }
 
 TEST(MultivueCommandLine, HelpPrintsBannerAndUsage) {
-    const std::string usage = ExpectedUsage();
+    const std::string usage = kUsage;
     for (const std::vector<std::string> &args : {std::vector<std::string>{"-h"}, {"-h", "a.gif", "b.gif"}}) {
         Session s;
         RunResult r = s.Run(args);
@@ -205,22 +205,8 @@ TEST(MultivueCommandLine, ImageBeyondTheScreen) {
 // buffer.
 TEST(MultivueCommandLine, ImagePositionsUseTheWholeRange) {
     Session s;
-    const unsigned char bytes[] = {
-        'G', 'I', 'F', '8', '7', 'a',
-        4, 0, 2, 0,        // logical screen 4 x 2
-        0x80, 0, 0,        // global map of 2 entries, background 0, aspect 0
-        0, 0, 0, 255, 255, 255,
-        0x2C,              // image descriptor
-        0xFF, 0xFF, 0, 0,  // left 65535, top 0
-        1, 0, 1, 0,        // 1 x 1
-        0,                 // no local map, not interlaced
-        2,                 // LZW minimum code size
-        2, 0x44, 0x01,     // clear, 1, end
-        0,                 // end of data
-        0x3B,              // trailer
-    };
-    std::ofstream(s.Path("far.gif"), std::ios::binary).write(reinterpret_cast<const char *>(bytes), sizeof bytes);
-    RunResult r = s.Run({"-q", s.Path("far.gif")});
+    // A 4 x 2 screen, a 1 x 1 image at (65535, 0).
+    RunResult r = s.Run({"-q", pixkit::test::RegressionPath("image_left_past_16_bits.gif")});
     EXPECT_EQ(r.status, 254);
     EXPECT_EQ(r.err, "Image 1 is not confined to screen dimension, aborted.\n");
 }

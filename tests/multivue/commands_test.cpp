@@ -268,7 +268,7 @@ TEST(MultivueCommands, IndicesBeyondTheMap) {
     std::string bytes = ReadFile(s.Gif(PictureGif(picture, 3, eight), "beyond.gif"));
     bytes[10] = static_cast<char>(bytes[10] & ~0x07);
     bytes.erase(13 + 2 * 3, 6 * 3);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    pixkit::test::WriteBytes(path, bytes);
     const ViewModel view = InitialView(40, 29, 1);
     const Cursor at = InspectedAt(view, {});
     ASSERT_GE(picture.At(at.x - view.origin_x, at.y - view.origin_y), 2) << "the cursor starts on an index beyond the map";
@@ -298,7 +298,7 @@ TEST(MultivueCommands, FileWithoutAnyMap) {
     std::string bytes = ReadFile(path);
     bytes[10] = static_cast<char>(bytes[10] & 0x7F);
     bytes.erase(13, 12);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    pixkit::test::WriteBytes(path, bytes);
 
     ASSERT_EQ(s.Run({"-q", path}, "c x s x !esc").status, 0);
     const std::vector<GifColorEntry> ramp = {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}};

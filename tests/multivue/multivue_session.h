@@ -9,25 +9,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pc/graphics.h>
-#include <pixkit/getarg.h>
 #include <pixkit/gif.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gif_reader.h"
 #include "run_program.h"
 #include "test_gif.h"
 
 namespace multivue::test {
 
 using pixkit::test::BinaryPath;
+using pixkit::test::MultivuePath;
+using pixkit::test::PcscreenPath;
 using pixkit::test::ReadFile;
 using pixkit::test::RunOptions;
 using pixkit::test::RunProgram;
@@ -35,9 +33,7 @@ using pixkit::test::RunResult;
 using pixkit::test::ScratchDir;
 using pixkit::test::TestGif;
 using pixkit::test::TestImage;
-
-inline constexpr const char kControl[] =
-    "Multivue q%- d%-BGI|Directory!s u%-UserBGIDrv.Mode!s z%-ZoomFactor!d b%- h%- GifFile!*s";
+using pixkit::test::WriteBytes;
 
 // The graphics screen as pcscreen saves it: one colour index per pixel and
 // the palette scaled to 8 bits.
@@ -51,42 +47,23 @@ struct Screen {
 
 // Reads a one-image GIF of the size of its screen through pixkit's decoder.
 inline Screen ReadGifScreen(const std::string &path) {
-    Screen screen;
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
-    if (gif == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return screen;
-    }
-    screen.width = gif->ScreenWidth;
-    screen.height = gif->ScreenHeight;
+    pixkit::test::GifContents gif = pixkit::test::ReadGifFile(path, {.placed = false, .max_images = 1});
+    EXPECT_EQ(gif.failure, "") << path;
+    Screen screen{.width = gif.width, .height = gif.height, .pixels = {}, .palette = gif.palette};
     screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, 0);
-    if (gif->ScreenColorMap)
-        screen.palette.assign(gif->ScreenColorMap, gif->ScreenColorMap + (1 << gif->ScreenBitsPerPixel));
-    GifRecordKind kind = RECORD_UNDEFINED;
-    EXPECT_EQ(DGifGetRecordType(gif, &kind), 1);
-    EXPECT_EQ(kind, RECORD_IMAGE_DESC);
-    EXPECT_EQ(DGifGetImageDesc(gif), 1);
-    for (int32_t y = 0; y < screen.height; ++y)
-        EXPECT_EQ(DGifGetLine(gif, &screen.At(0, y), screen.width), 1);
-    DGifCloseFile(gif);
+    EXPECT_EQ(gif.images.size(), 1u) << path;
+    if (!gif.images.empty()) {
+        const pixkit::test::DecodedImage &image = gif.images[0];
+        EXPECT_EQ(image.width, screen.width);
+        EXPECT_EQ(image.height, screen.height);
+        if (image.pixels.size() == screen.pixels.size()) screen.pixels = image.pixels;
+    }
     return screen;
 }
 
 // The usage line the parser prints for the program's control string.
-inline std::string ExpectedUsage() {
-    ScratchDir dir;
-    const std::string path = dir.Path("usage");
-    std::fflush(stderr);
-    const int saved = dup(2);
-    FILE *out = std::fopen(path.c_str(), "w");
-    dup2(fileno(out), 2);
-    GAPrintHowTo(kControl);
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::fclose(out);
-    return ReadFile(path);
-}
+inline constexpr const char kUsage[] =
+    "Usage: Multivue [-q] [-d BGI Directory] [-u UserBGIDrv.Mode] [-z ZoomFactor] [-b] [-h] GifFile\n";
 
 // One virtual PC (display, tone log) for the runs of one test.
 class Session {
@@ -100,7 +77,7 @@ class Session {
                   const std::string &cwd = "") {
         env["PIXKIT_TONES"] = Path("tones");
         if (!keys.empty()) env["PIXKIT_KEYS"] = keys;
-        return RunProgram({.program = BinaryPath("multivue/multivue"),
+        return RunProgram({.program = MultivuePath(),
                            .args = args,
                            .env = env,
                            .display = Path("display"),
@@ -111,7 +88,7 @@ class Session {
     // pcscreen --state as name -> value.
     std::map<std::string, std::string> State() const {
         RunResult r = RunProgram(
-            {.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--state"}, .display = dir_.Path("display")});
+            {.program = PcscreenPath(), .args = {"--state"}, .display = dir_.Path("display")});
         EXPECT_EQ(r.status, 0) << r.err;
         std::map<std::string, std::string> state;
         std::istringstream lines(r.out);
@@ -126,7 +103,7 @@ class Session {
     Screen ReadScreen() const {
         const std::string shot = dir_.Path("screen.gif");
         RunResult r =
-            RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {shot}, .display = dir_.Path("display")});
+            RunProgram({.program = PcscreenPath(), .args = {shot}, .display = dir_.Path("display")});
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadGifScreen(shot);
     }
@@ -146,38 +123,37 @@ class Session {
 };
 
 // The 8 x 8 cells of a text as the graphics kernel draws it: bit (x, y) of
-// the result is set where outtextxy sets a pixel. Drawn once in this
-// process on a display of its own.
+// the result is set where outtextxy sets a pixel. The glyphs come from a
+// picture of the font (text_font.pbm beside this file: characters 32..126
+// from top to bottom, other characters blank).
 class TextGlyphs {
   public:
-    static bool Set(const std::string &text, int x, int y) { return Get().Render(text)[y * 8 * text.size() + x]; }
+    static bool Set(const std::string &text, int x, int y) {
+        const unsigned char c = static_cast<unsigned char>(text.at(static_cast<std::size_t>(x / 8)));
+        if (c < 32 || c > 126) return false;
+        return Font()[static_cast<std::size_t>((c - 32) * 8 + y) * 8 + static_cast<std::size_t>(x % 8)];
+    }
 
   private:
-    static TextGlyphs &Get() {
-        static TextGlyphs glyphs;
-        return glyphs;
+    // The plain PBM's pixels, row after row.
+    static const std::vector<bool> &Font() {
+        static const std::vector<bool> font = [] {
+            std::istringstream in(ReadFile(PIXKIT_SOURCE_DIR "/tests/multivue/text_font.pbm"));
+            std::vector<bool> bits;
+            std::string word;
+            int numbers = 0;
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty() || line[0] == '#' || line == "P1") continue;
+                std::istringstream words(line);
+                while (words >> word)
+                    if (++numbers > 2) bits.push_back(word == "1"); // after the width and height
+            }
+            EXPECT_EQ(bits.size(), 95u * 8 * 8) << "text_font.pbm";
+            bits.resize(95 * 8 * 8);
+            return bits;
+        }();
+        return font;
     }
-    TextGlyphs() {
-        setenv("PIXKIT_MONITOR", "none", 1);
-        setenv("PIXKIT_DISPLAY", dir_.Path("display").c_str(), 1);
-        int driver = VGA, mode = VGAHI;
-        initgraph(&driver, &mode, "");
-        EXPECT_EQ(graphresult(), grOk);
-    }
-    const std::vector<bool> &Render(const std::string &text) {
-        auto found = cache_.find(text);
-        if (found != cache_.end()) return found->second;
-        cleardevice();
-        setcolor(15);
-        outtextxy(0, 0, text.c_str());
-        const int width = 8 * static_cast<int>(text.size());
-        std::vector<bool> bits(static_cast<std::size_t>(width) * 8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < width; ++x) bits[static_cast<std::size_t>(y) * width + x] = getpixel(x, y) != 0;
-        return cache_.emplace(text, std::move(bits)).first->second;
-    }
-    ScratchDir dir_;
-    std::map<std::string, std::vector<bool>> cache_;
 };
 
 // What a text line of the program leaves on the screen: a box from (0, y)

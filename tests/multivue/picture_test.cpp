@@ -214,11 +214,9 @@ TEST(MultivuePicture, CorpusFilesMatchTheirGoldens) {
         const std::string indexes = ReadFile((corpus / (std::string(name) + ".indexes")).string());
         Session s;
         ASSERT_EQ(s.Run({"-q", "-u", "svga256.2", gif}).status, 0) << name;
-        GifFileInfo *file = DGifOpenFileName(gif.c_str());  // the logical screen's size
-        ASSERT_NE(file, nullptr) << name;
-        const Picture golden{file->ScreenWidth, file->ScreenHeight,
-                             std::vector<unsigned char>(indexes.begin(), indexes.end())};
-        DGifCloseFile(file);
+        const pixkit::test::GifContents file = pixkit::test::ReadGifFile(gif, {.max_images = 0}); // the logical screen's size
+        ASSERT_EQ(file.failure, "") << name;
+        const Picture golden{file.width, file.height, std::vector<unsigned char>(indexes.begin(), indexes.end())};
         ASSERT_EQ(indexes.size(), static_cast<std::size_t>(golden.width) * golden.height) << name;
         const Screen screen = s.ReadScreen();
         EXPECT_TRUE(SameScreen(screen, RowWayScreen(golden, InitialView(golden.width, golden.height - 1, 1)))) << name;

@@ -14,15 +14,9 @@
 namespace pixkit::test {
 namespace {
 
-std::string Monovue() { return BinaryPath("monovue/monovue"); }
-std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
-std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
-
 std::string SmallPicture(const ScratchDir &dir) {
-    TestGif gif{.width = 8, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 8, .height = 8, .pixels = std::vector<unsigned char>(64, 1)});
     const std::string path = dir.Path("small.gif");
-    WriteTestGif(path, gif);
+    WriteTestGif(path, TwoColourGif(8, 8, [](int32_t, int32_t) { return true; }));
     return path;
 }
 
@@ -32,8 +26,8 @@ int RunWithin(const ScratchDir &dir, std::vector<std::string> argv, std::map<std
     env.emplace("PIXKIT_MONITOR", "none");
     env.emplace("PIXKIT_KEYS", "esc");
     argv.push_back(dir.Path("out.gif"));
-    if (argv[0] == Pcscreen()) argv.back() = "--state";
-    if (argv[0] == Monovue()) argv.back() = SmallPicture(dir);
+    if (argv[0] == PcscreenPath()) argv.back() = "--state";
+    if (argv[0] == MonovuePath()) argv.back() = SmallPicture(dir);
     Process program(argv, env);
     return program.Wait(10).value_or(-1);
 }
@@ -56,8 +50,8 @@ TEST(DisplayFolder, AFifoWhereADisplayIsLookedForHangsNoOne) {
     };
     for (const Case &c : cases) {
         ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0) << c.what;
-        for (const std::string &program : {Pcscreen(), Monosnap(), Monovue()})
-            EXPECT_EQ(RunWithin(dir, {program}, c.env), program == Monovue() ? c.drawer_status : c.readers_status)
+        for (const std::string &program : {PcscreenPath(), MonosnapPath(), MonovuePath()})
+            EXPECT_EQ(RunWithin(dir, {program}, c.env), program == MonovuePath() ? c.drawer_status : c.readers_status)
                 << c.what << ": " << program;
         std::filesystem::remove(c.fifo);
     }
@@ -82,7 +76,7 @@ TEST(DisplayFolder, SharedOrForeignXdgFoldersAreNotUsed) {
     for (const Case &c : cases) {
         if (c.runtime == foreign && !as_root) continue; // a folder of another user takes root to make
         std::filesystem::remove_all(cache);
-        const RunResult r = RunProgram({.program = Monovue(),
+        const RunResult r = RunProgram({.program = MonovuePath(),
                                         .args = {"-q", SmallPicture(dir)},
                                         .env = {{"PIXKIT_DISPLAY", ""}, {"PIXKIT_KEYS", "esc"},
                                                 {"XDG_RUNTIME_DIR", c.runtime}, {"XDG_CACHE_HOME", cache}},
@@ -101,7 +95,7 @@ TEST(DisplayFolder, RootMakesNoFolderInAnotherUsersHome) {
     const std::string home = dir.Path("home");
     ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
     ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-    const RunResult r = RunProgram({.program = Monovue(),
+    const RunResult r = RunProgram({.program = MonovuePath(),
                                     .args = {"-q", SmallPicture(dir)},
                                     .env = {{"PIXKIT_DISPLAY", ""}, {"PIXKIT_KEYS", "esc"}, {"XDG_RUNTIME_DIR", ""},
                                             {"XDG_CACHE_HOME", ""}, {"HOME", home}},

@@ -123,7 +123,7 @@ TEST(FileSizeLimit, PcscreenEndsWithItsErrorStatusAndLeavesNothing) {
     ASSERT_EQ(RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = dir.Path("display")}).status, 0);
     const std::string shot = dir.Path("shot.gif");
     const RunResult r =
-        RunWithFileSizeLimit({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {shot}, .display = dir.Path("display")},
+        RunWithFileSizeLimit({.program = PcscreenPath(), .args = {shot}, .display = dir.Path("display")},
                              4096);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("pcscreen: cannot write " + shot + "\n", 0), 0u) << r.err;

@@ -10,6 +10,7 @@
 #include "pc/graphics.h"
 #include "pixkit/gif.h"
 #include "pc_fixture.h"
+#include "gif_reader.h"
 
 namespace pc::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(DisplayTest, EmptyFilesAndDisplaysOfAnotherSizeBecomeFreshDisplays) {
         {"another version's, larger", std::string("PIXKITDS", 8) + std::string(sizeof(DisplayMemory) + 100, 'x')},
     };
     for (const Case &c : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        pixkit::test::WriteBytes(path, c.bytes);
         auto display = OpenAt(path);
         ASSERT_TRUE(display) << c.what << ": " << last_why_;
         EXPECT_TRUE(display->initialised()) << c.what;
@@ -108,7 +109,7 @@ TEST_F(DisplayTest, FilesWithoutTheDisplaysMagicAreRefusedAndLeftAsTheyWere) {
     std::memcpy(display_sized.data(), "PIXKITDX", 8);
     const std::string cases[] = {"not a display at all\n", std::string(3893, 'n'), "P", display_sized};
     for (const std::string &bytes : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        pixkit::test::WriteBytes(path, bytes);
         EXPECT_FALSE(OpenAt(path)) << bytes.size() << " bytes";
         EXPECT_EQ(last_why_, path + " is not a pixkit display (it is left as it is; name another file, or remove it)");
         EXPECT_TRUE(pixkit::test::ReadFile(path) == bytes) << bytes.size() << " bytes";
@@ -228,24 +229,6 @@ protected:
         return RunProgram({.program = program, .args = std::move(args), .display = DisplayPath()});
     }
     static unsigned Expected(int x, int y, int colors) { return static_cast<unsigned>((x / 3 + y) % colors); }
-
-    // Decodes the single-image GIF at `path` into rows of indices.
-    static std::vector<std::vector<unsigned char>> DecodeGif(const std::string &path, GifFileInfo **info_out,
-                                                             std::vector<GifColorEntry> *map) {
-        std::vector<std::vector<unsigned char>> rows;
-        GifFileInfo *gif = DGifOpenFileName(path.c_str());
-        if (!gif) return rows;
-        GifRecordKind kind = RECORD_UNDEFINED;
-        while (DGifGetRecordType(gif, &kind) && kind != RECORD_TERMINATE) {
-            if (kind != RECORD_IMAGE_DESC || !DGifGetImageDesc(gif)) break;
-            rows.assign(static_cast<std::size_t>(gif->ImageHeight), std::vector<unsigned char>(static_cast<std::size_t>(gif->ImageWidth)));
-            for (auto &row : rows)
-                if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) return {};
-        }
-        if (gif->ScreenColorMap) map->assign(gif->ScreenColorMap, gif->ScreenColorMap + (1 << gif->ScreenBitsPerPixel));
-        *info_out = gif;
-        return rows;
-    }
 };
 
 TEST_F(SharedScreenTest, ADrawingOutlivesItsProgramForReadersAndPcscreen) {
@@ -270,12 +253,13 @@ TEST_F(SharedScreenTest, PcscreenWritesTheHerculesPageAsAGifTheDecoderReadsBack)
     const std::string gif_path = dir_.Path("herc.gif");
     auto shot = Run(PCSCREEN, {gif_path});
     ASSERT_EQ(shot.status, 0) << shot.err;
-    GifFileInfo *info = nullptr;
-    std::vector<GifColorEntry> map;
-    auto rows = DecodeGif(gif_path, &info, &map);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->ScreenWidth, 720);
-    EXPECT_EQ(info->ScreenHeight, 348);
+    const pixkit::test::GifContents gif = pixkit::test::ReadGifFile(gif_path, {.placed = false});
+    ASSERT_EQ(gif.failure, "");
+    ASSERT_EQ(gif.images.size(), 1u);
+    const auto rows = gif.images[0].Rows();
+    const std::vector<GifColorEntry> &map = gif.palette;
+    EXPECT_EQ(gif.width, 720);
+    EXPECT_EQ(gif.height, 348);
     ASSERT_EQ(rows.size(), 348u);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map[0].Red, 0);
@@ -289,7 +273,6 @@ TEST_F(SharedScreenTest, PcscreenWritesTheHerculesPageAsAGifTheDecoderReadsBack)
     EXPECT_EQ(rows[5][0], 1);
     EXPECT_EQ(rows[5][1], 0);
     EXPECT_EQ(rows[5][2], 1);
-    DGifCloseFile(info);
     auto text = Run(PCSCREEN, {"--text"});
     EXPECT_EQ(text.out.substr(0, 2), "\n\n");
     EXPECT_NE(text.out.find("\n    left graphics\n"), std::string::npos) << text.out;
@@ -304,11 +287,12 @@ TEST_F(SharedScreenTest, PcscreenWritesLinearModesWithTheirPalette) {
         ASSERT_EQ(Run(PC_DRAWER, {c.driver, c.mode}).status, 0);
         const std::string gif_path = dir_.Path("linear.gif");
         ASSERT_EQ(Run(PCSCREEN, {gif_path}).status, 0);
-        GifFileInfo *info = nullptr;
-        std::vector<GifColorEntry> map;
-        auto rows = DecodeGif(gif_path, &info, &map);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->ScreenWidth, c.width);
+        const pixkit::test::GifContents gif = pixkit::test::ReadGifFile(gif_path, {.placed = false});
+        ASSERT_EQ(gif.failure, "");
+        ASSERT_EQ(gif.images.size(), 1u);
+        const auto rows = gif.images[0].Rows();
+        const std::vector<GifColorEntry> &map = gif.palette;
+        EXPECT_EQ(gif.width, c.width);
         ASSERT_EQ(static_cast<int>(rows.size()), c.height);
         ASSERT_EQ(static_cast<int>(map.size()), c.colors);
         pc::testing::ResetMachine(); // see the file as it is now
@@ -320,8 +304,7 @@ TEST_F(SharedScreenTest, PcscreenWritesLinearModesWithTheirPalette) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) ASSERT_EQ(rows[y][x], ScreenPixel(d, x, y)) << x << "," << y;
         EXPECT_EQ(rows[200 % c.height][300 % c.width], Expected(300 % c.width, 200 % c.height, c.colors));
-        DGifCloseFile(info);
-    }
+        }
 }
 
 TEST_F(SharedScreenTest, PcscreenRefusesAScreenThatNeverShowedGraphics) {

@@ -12,9 +12,7 @@ namespace {
 
 TEST(PathMessages, ShowControlBytesEscaped) {
     ScratchDir dir;
-    TestGif gif{.width = 8, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 8, .height = 8, .pixels = std::vector<unsigned char>(64, 1)});
-    WriteTestGif(dir.Path("small.gif"), gif);
+    WriteTestGif(dir.Path("small.gif"), TwoColourGif(8, 8, [](int32_t, int32_t) { return true; }));
     std::ofstream(dir.Path("notes\r\x1b[2J.txt")) << "notes";
     const std::string drawer = BinaryPath("tests/pc/pc_drawer");
     struct Case {
@@ -31,10 +29,10 @@ TEST(PathMessages, ShowControlBytesEscaped) {
         {"a file that is no display", drawer, {"9", "2"}, {{"PIXKIT_DISPLAY", dir.Path("notes\r\x1b[2J.txt")}},
          "pixkit: PIXKIT_DISPLAY: " + dir.Path("notes\\x0d\\x1b[2J.txt") +
              " is not a pixkit display (it is left as it is; name another file, or remove it)\n"},
-        {"a tone log that cannot be opened", BinaryPath("monovue/monovue"), {"-q", dir.Path("small.gif")},
+        {"a tone log that cannot be opened", MonovuePath(), {"-q", dir.Path("small.gif")},
          {{"PIXKIT_TONES", dir.Path("gone\a/t\xc3\xb6ne")}},
          "pixkit: PIXKIT_TONES: cannot open " + dir.Path("gone\\x07/t\\xc3\\xb6ne") + ": No such file or directory\n"},
-        {"pcscreen with no display yet", BinaryPath("tools/pcscreen/pcscreen"), {"--state"},
+        {"pcscreen with no display yet", PcscreenPath(), {"--state"},
          {{"PIXKIT_DISPLAY", dir.Path("new\x1b]0;title\a")}},
          "pcscreen: there is no display at " + dir.Path("new\\x1b]0;title\\x07") + " yet: its screen is blank\n"},
     };

@@ -19,8 +19,8 @@
 namespace pixkit::test {
 namespace {
 
-std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
-std::string Monosnap() { return BinaryPath("monosnap/monosnap"); }
+std::string Pcscreen() { return PcscreenPath(); }
+std::string Monosnap() { return MonosnapPath(); }
 
 // Every name under a folder, with the folders on the way.
 std::set<std::string> Tree(const std::string &folder) {
@@ -60,7 +60,7 @@ TEST(Readers, WithNoDisplayYetShowABlankScreenAndLeaveNothing) {
     };
     for (const Case &c : cases) {
         const bool file_there = c.path != dir.Path("named") && c.path != dir.Path("run/pixkit/display");
-        if (file_there) std::ofstream(c.path, std::ios::binary) << c.bytes;
+        if (file_there) pixkit::test::WriteBytes(c.path, c.bytes);
         const std::set<std::string> before = Tree(dir.Path());
         const RunResult text =
             RunProgram({.program = Pcscreen(), .args = {"--text"}, .env = c.env, .display = "unused"});

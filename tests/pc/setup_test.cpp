@@ -18,18 +18,10 @@
 namespace pixkit::test {
 namespace {
 
-std::string Monovue() { return BinaryPath("monovue/monovue"); }
-std::string Multivue() { return BinaryPath("multivue/multivue"); }
-std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
-
 // A small picture for the viewers.
 std::string SmallPicture(const ScratchDir &dir) {
-    TestGif gif{.width = 16, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    TestImage image{.left = 0, .top = 0, .width = 16, .height = 8};
-    for (int i = 0; i < 16 * 8; ++i) image.pixels.push_back(static_cast<unsigned char>(i % 3 == 0));
-    gif.images.push_back(image);
     const std::string path = dir.Path("small.gif");
-    WriteTestGif(path, gif);
+    WriteTestGif(path, TwoColourGif(16, 8, [](int32_t x, int32_t y) { return (y * 16 + x) % 3 == 0; }));
     return path;
 }
 
@@ -54,10 +46,10 @@ TEST(DisplayFile, AFileThatIsNoDisplayIsRefusedNamedAndLeftAsItWas) {
     };
     for (const Case &c : cases) {
         const std::string notes = dir.Path("notes.txt");
-        std::ofstream(notes, std::ios::binary | std::ios::trunc) << c.bytes;
-        for (const std::string &program : {Monovue(), Pcscreen()}) {
+        pixkit::test::WriteBytes(notes, c.bytes);
+        for (const std::string &program : {MonovuePath(), PcscreenPath()}) {
             const std::vector<std::string> args =
-                program == Monovue() ? std::vector<std::string>{"-q", gif} : std::vector<std::string>{"--state"};
+                program == MonovuePath() ? std::vector<std::string>{"-q", gif} : std::vector<std::string>{"--state"};
             const RunResult r = RunProgram({.program = program, .args = args, .display = notes});
             EXPECT_EQ(r.status, 253) << c.what << ", " << program;
             EXPECT_EQ(r.err, "pixkit: PIXKIT_DISPLAY: " + notes +
@@ -80,8 +72,8 @@ TEST(DisplayFile, AnEmptyFileOrAnotherVersionsDisplayBecomesADisplay) {
     };
     for (const Case &c : cases) {
         const std::string display = dir.Path("display");
-        std::ofstream(display, std::ios::binary | std::ios::trunc) << c.bytes;
-        const RunResult r = RunProgram({.program = Monovue(), .args = {"-q", gif}, .display = display});
+        pixkit::test::WriteBytes(display, c.bytes);
+        const RunResult r = RunProgram({.program = MonovuePath(), .args = {"-q", gif}, .display = display});
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(FileSize(display), sizeof(pc::DisplayMemory)) << c.what;
     }
@@ -101,7 +93,7 @@ TEST(DisplayFile, ADisplayMadeAfreshWhileAnotherProgramDrawsOnItHurtsNoOne) {
     WriteTestGif(dir.Path("big.gif"), gif);
     std::string keys;
     for (int i = 0; i < 3000; ++i) keys += "u d ";
-    Process drawer({Multivue(), "-q", "-u", "SVGA256.2", dir.Path("big.gif")},
+    Process drawer({MultivuePath(), "-q", "-u", "SVGA256.2", dir.Path("big.gif")},
                    {{"PIXKIT_MONITOR", "none"}, {"PIXKIT_DISPLAY", display}, {"PIXKIT_KEYS", keys}});
     ASSERT_TRUE(drawer.started());
     ASSERT_TRUE(WaitUntil([&] { return FileSize(display) == sizeof(pc::DisplayMemory); }, 20));
@@ -147,7 +139,7 @@ TEST(DisplayFile, TheDefaultPlaceIsInTheUsersOwnFolders) {
     ASSERT_EQ(mkdir(dir.Path("home").c_str(), 0755), 0);
     for (Case &c : cases) {
         c.env["PIXKIT_DISPLAY"] = ""; // unset
-        const RunResult r = RunProgram({.program = Monovue(), .args = {"-q", gif}, .env = c.env,
+        const RunResult r = RunProgram({.program = MonovuePath(), .args = {"-q", gif}, .env = c.env,
                                         .display = "unused", .cwd = dir.Path()});
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(FileSize(c.display), sizeof(pc::DisplayMemory)) << c.what;
@@ -165,7 +157,7 @@ TEST(DisplayFile, TheDefaultPlaceIsInTheUsersOwnFolders) {
 TEST(FileSizeLimit, AViewerThatCannotMakeItsDisplayEndsWith253AndSaysWhy) {
     ScratchDir dir;
     const RunResult r = RunWithFileSizeLimit(
-        {.program = Monovue(), .args = {"-q", SmallPicture(dir)}, .display = dir.Path("display")}, 4096);
+        {.program = MonovuePath(), .args = {"-q", SmallPicture(dir)}, .display = dir.Path("display")}, 4096);
     EXPECT_EQ(r.status, 253);
     EXPECT_NE(r.err.find("pixkit: PIXKIT_DISPLAY: cannot size " + dir.Path("display") + ": File too large"),
               std::string::npos)
@@ -188,7 +180,7 @@ TEST(KeyScriptMessage, ShowsControlBytesEscaped) {
     };
     for (const Case &c : cases) {
         const RunResult r = RunProgram(
-            {.program = Monovue(), .args = {"-q", gif}, .env = {{"PIXKIT_KEYS", c.keys}}, .display = dir.Path("display")});
+            {.program = MonovuePath(), .args = {"-q", gif}, .env = {{"PIXKIT_KEYS", c.keys}}, .display = dir.Path("display")});
         EXPECT_EQ(r.status, 253);
         EXPECT_EQ(r.err, "pixkit: PIXKIT_KEYS: \"" + c.shown + "\" is not a key\n");
     }

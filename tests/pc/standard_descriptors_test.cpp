@@ -11,7 +11,7 @@
 namespace pixkit::test {
 namespace {
 
-std::string Pcscreen() { return BinaryPath("tools/pcscreen/pcscreen"); }
+std::string Pcscreen() { return PcscreenPath(); }
 
 TEST(StandardDescriptors, ClosedOnesTakeNoFileAndNoMessageGoesIntoOne) {
     ScratchDir dir;
@@ -25,12 +25,12 @@ TEST(StandardDescriptors, ClosedOnesTakeNoFileAndNoMessageGoesIntoOne) {
         bool piped; // the picture on standard input, else named
         std::vector<int> closed;
     } cases[] = {
-        {"monovue 2>&-", BinaryPath("monovue/monovue"), {}, true, {2}},
-        {"multivue 2>&-", BinaryPath("multivue/multivue"), {"-u", "SVGA256.2"}, true, {2}},
-        {"monovue 1>&- 2>&-", BinaryPath("monovue/monovue"), {}, true, {1, 2}},
-        {"multivue 1>&- 2>&-", BinaryPath("multivue/multivue"), {"-u", "SVGA256.2"}, true, {1, 2}},
-        {"monovue FILE <&- 1>&- 2>&-", BinaryPath("monovue/monovue"), {picture}, false, {0, 1, 2}},
-        {"multivue FILE <&- 2>&-", BinaryPath("multivue/multivue"), {"-u", "SVGA256.2", picture}, false, {0, 2}},
+        {"monovue 2>&-", MonovuePath(), {}, true, {2}},
+        {"multivue 2>&-", MultivuePath(), {"-u", "SVGA256.2"}, true, {2}},
+        {"monovue 1>&- 2>&-", MonovuePath(), {}, true, {1, 2}},
+        {"multivue 1>&- 2>&-", MultivuePath(), {"-u", "SVGA256.2"}, true, {1, 2}},
+        {"monovue FILE <&- 1>&- 2>&-", MonovuePath(), {picture}, false, {0, 1, 2}},
+        {"multivue FILE <&- 2>&-", MultivuePath(), {"-u", "SVGA256.2", picture}, false, {0, 2}},
     };
     for (const Case &c : cases) {
         const std::string display = dir.Path("display"), tones = dir.Path("tones");

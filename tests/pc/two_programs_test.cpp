@@ -52,7 +52,7 @@ class TwoProgramsTest : public ::testing::Test {
     std::string Place(const std::string &name = "") const { return dir_.Path("run/pixkit/" + name); }
     // The first line of the text screen the readers see.
     std::string TopLine() {
-        const std::string text = Run(BinaryPath("tools/pcscreen/pcscreen"), {"--text"}).out;
+        const std::string text = Run(PcscreenPath(), {"--text"}).out;
         return text.substr(0, text.find('\n'));
     }
 
@@ -71,7 +71,7 @@ TEST_F(TwoProgramsTest, ADrawerBesideABusyDefaultDisplayGetsItsOwnAndLeavesTheOt
 
     holder.reset(); // that program ends: the next drawer takes the default display
     ASSERT_EQ(Run(Drawer(), {"9", "2"}).status, 0);
-    EXPECT_NE(Run(BinaryPath("tools/pcscreen/pcscreen"), {"--state"}).out.find("driver 9\n"), std::string::npos);
+    EXPECT_NE(Run(PcscreenPath(), {"--state"}).out.find("driver 9\n"), std::string::npos);
 }
 
 TEST_F(TwoProgramsTest, ReadersTakeTheNewestLiveDrawersDisplayElseTheDefault) {
@@ -88,12 +88,12 @@ TEST_F(TwoProgramsTest, ReadersTakeTheNewestLiveDrawersDisplayElseTheDefault) {
         state.driver = 7, state.text_mode = 3;
     }
     EXPECT_EQ(TopLine(), "second");
-    ASSERT_EQ(Run(BinaryPath("monosnap/monosnap"), {"shot.gif"}).status, 0);
+    ASSERT_EQ(Run(MonosnapPath(), {"shot.gif"}).status, 0);
     const std::string newest = ReadFile(dir_.Path("shot.gif"));
 
     second.reset();
     EXPECT_EQ(TopLine(), "first");
-    ASSERT_EQ(Run(BinaryPath("monosnap/monosnap"), {"shot.gif"}).status, 0);
+    ASSERT_EQ(Run(MonosnapPath(), {"shot.gif"}).status, 0);
     EXPECT_NE(ReadFile(dir_.Path("shot.gif")), newest) << "monosnap read the ended program's display";
 
     first.reset(); // no one draws: the default display
@@ -105,11 +105,9 @@ TEST_F(TwoProgramsTest, ADisplayNamedWithPixkitDisplayIsRefusedToASecondDrawer) 
     std::string why;
     auto holder = pc::SharedDisplay::Open(named, false, &why);
     ASSERT_TRUE(holder && holder->TakeForDrawing()) << why;
-    TestGif gif{.width = 8, .height = 8, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}}};
-    gif.images.push_back({.left = 0, .top = 0, .width = 8, .height = 8, .pixels = std::vector<unsigned char>(64, 1)});
-    WriteTestGif(dir_.Path("small.gif"), gif);
+    WriteTestGif(dir_.Path("small.gif"), TwoColourGif(8, 8, [](int32_t, int32_t) { return true; }));
     const std::pair<std::string, std::vector<std::string>> drawers[] = {
-        {Drawer(), {"9", "2"}}, {BinaryPath("monovue/monovue"), {"-q", dir_.Path("small.gif")}}};
+        {Drawer(), {"9", "2"}}, {MonovuePath(), {"-q", dir_.Path("small.gif")}}};
     for (const auto &[program, args] : drawers) {
         const RunResult refused = RunProgram({.program = program, .args = args, .display = named});
         EXPECT_EQ(refused.status, 253) << program;
@@ -119,8 +117,8 @@ TEST_F(TwoProgramsTest, ADisplayNamedWithPixkitDisplayIsRefusedToASecondDrawer) 
     }
     EXPECT_EQ(holder->memory().state.graphics, 0u);
     // Readers read it all the same.
-    EXPECT_EQ(RunProgram({.program = BinaryPath("tools/pcscreen/pcscreen"), .args = {"--state"}, .display = named}).status, 0);
-    EXPECT_EQ(RunProgram({.program = BinaryPath("monosnap/monosnap"), .args = {dir_.Path("x.gif")}, .display = named}).status, 0);
+    EXPECT_EQ(RunProgram({.program = PcscreenPath(), .args = {"--state"}, .display = named}).status, 0);
+    EXPECT_EQ(RunProgram({.program = MonosnapPath(), .args = {dir_.Path("x.gif")}, .display = named}).status, 0);
     holder.reset();
     EXPECT_EQ(RunProgram({.program = Drawer(), .args = {"9", "2"}, .display = named}).status, 0);
 }

@@ -50,12 +50,9 @@ int WritesToStandardError(const std::string &log) {
 
 TEST(ProgressWrites, ATallPictureIsReportedInAFewWritesAndInOrder) {
     if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << "strace is not installed (tools/setup.sh)";
-    TestImage tall{.left = 0, .top = 0, .width = 16, .height = kRows};
-    tall.pixels.resize(static_cast<std::size_t>(16 * kRows));
-    for (std::size_t i = 0; i < tall.pixels.size(); ++i) tall.pixels[i] = static_cast<unsigned char>((i / 3) % 2);
+    const TestGif fits = pixkit::test::TwoColourGif(16, kRows, [](int32_t x, int32_t y) { return (y * 16 + x) / 3 % 2 == 1; });
+    const TestImage &tall = fits.images[0];
     TestImage beyond{.left = 8, .top = 0, .width = 16, .height = 1, .pixels = std::vector<unsigned char>(16, 1)};
-    const TestGif fits{.width = 16, .height = kRows, .bits = 1, .palette = {{0, 0, 0}, {255, 255, 255}},
-                       .images = {tall}};
     TestGif too_wide = fits;
     too_wide.images.push_back(beyond); // the second image reaches past the screen
 

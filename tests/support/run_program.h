@@ -4,7 +4,7 @@
 // standard error and exit status captured.
 //
 //   ScratchDir dir;                                   // removed at scope end
-//   RunResult r = RunProgram({.program = BinaryPath("monovue/monovue"),
+//   RunResult r = RunProgram({.program = MonovuePath(),
 //                             .args = {"-q", gif},
 //                             .env = {{"PIXKIT_KEYS", "i esc"}},
 //                             .display = dir.Path("display")});
@@ -27,6 +27,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "files.h"
 
 extern char **environ;
 
@@ -52,18 +54,6 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
-
-// A path inside the build tree, e.g. BinaryPath("monovue/monovue").
-inline std::string BinaryPath(const std::string &relative) {
-    return (std::filesystem::path(PIXKIT_BINARY_DIR) / relative).string();
-}
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Every name in a folder.
 inline std::set<std::string> Names(const std::string &folder) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gif_reader.h"
 #include "run_program.h"
 
 #include <algorithm>
@@ -20,39 +21,16 @@ using pixkit::test::ReadFile;
 using pixkit::test::RunProgram;
 using pixkit::test::RunResult;
 using pixkit::test::ScratchDir;
-using Bytes = std::vector<unsigned char>;
+using pixkit::test::Bytes;
+using pixkit::test::GifContents;
+using pixkit::test::ReadGifFile;
+using pixkit::test::RowOrder;
 
-struct Decoded {
-    int32_t width = 0, height = 0;
-    std::vector<Bytes> images; // pixels of each image, stream order
-    std::vector<int16_t> extensions;
-    bool interlaced = false;
-};
-
-Decoded Decode(const std::string &path) {
-    Decoded d;
-    GifFileInfo *gif = DGifOpenFileName(path.c_str());
-    EXPECT_NE(gif, nullptr) << path;
-    if (!gif) return d;
-    d.width = gif->ScreenWidth, d.height = gif->ScreenHeight;
-    for (GifRecordKind kind = RECORD_UNDEFINED; DGifGetRecordType(gif, &kind) == 1 && kind != RECORD_TERMINATE;) {
-        if (kind == RECORD_EXTENSION) {
-            int16_t code = 0;
-            unsigned char *block = nullptr;
-            EXPECT_EQ(DGifGetExtension(gif, &code, &block), 1);
-            d.extensions.push_back(code);
-            while (block) EXPECT_EQ(DGifGetExtensionNext(gif, &block), 1);
-            continue;
-        }
-        EXPECT_EQ(kind, RECORD_IMAGE_DESC);
-        EXPECT_EQ(DGifGetImageDesc(gif), 1);
-        d.interlaced = gif->ImageInterlace != 0;
-        Bytes pixels(static_cast<std::size_t>(gif->ImageWidth) * static_cast<std::size_t>(gif->ImageHeight));
-        for (int32_t y = 0; y < gif->ImageHeight; ++y)
-            EXPECT_EQ(DGifGetLine(gif, pixels.data() + static_cast<std::size_t>(y) * gif->ImageWidth, 0), 1) << y;
-        d.images.push_back(std::move(pixels));
-    }
-    EXPECT_EQ(DGifCloseFile(gif), 1);
+// Every record of a picture read by pixkit's decoder, rows in stream order,
+// each asked for with length 0 (the image's width).
+GifContents Decode(const std::string &path) {
+    GifContents d = ReadGifFile(path, {.placed = false, .row_length = 0});
+    EXPECT_EQ(d.failure, "") << path;
     return d;
 }
 
@@ -113,7 +91,7 @@ TEST_F(TestPictures, ShapesOfThePictures) {
                     {"sixteen-640x480", 640, 480, 1},     {"dither-720x348", 720, 348, 1},
                     {"multi-image-400x300", 400, 300, 6}, {"extensions-320x200", 320, 200, 1}};
     for (const auto &e : expected) {
-        const Decoded d = Decode(Path(e.name));
+        const GifContents d = Decode(Path(e.name));
         EXPECT_EQ(d.width, e.width) << e.name;
         EXPECT_EQ(d.height, e.height) << e.name;
         EXPECT_EQ(d.images.size(), e.images) << e.name;
@@ -122,22 +100,23 @@ TEST_F(TestPictures, ShapesOfThePictures) {
     EXPECT_EQ(ReadFile(Path("extensions-320x200")).substr(0, 6), "GIF89a");
     EXPECT_EQ(ReadFile(Path("photo-320x200")).substr(0, 6), "GIF87a") << "the others stay GIF87a";
 
-    const Decoded two = Decode(Path("dither-720x348")), sixteen = Decode(Path("sixteen-640x480"));
-    EXPECT_EQ(*std::max_element(two.images.at(0).begin(), two.images.at(0).end()), 1) << "two colours";
-    EXPECT_EQ(*std::max_element(sixteen.images.at(0).begin(), sixteen.images.at(0).end()), 15);
+    const GifContents two = Decode(Path("dither-720x348")), sixteen = Decode(Path("sixteen-640x480"));
+    EXPECT_EQ(*std::max_element(two.images.at(0).pixels.begin(), two.images.at(0).pixels.end()), 1) << "two colours";
+    EXPECT_EQ(*std::max_element(sixteen.images.at(0).pixels.begin(), sixteen.images.at(0).pixels.end()), 15);
 
     // The interlaced picture is the 640 x 480 photo, rows in pass order.
-    const Decoded photo = Decode(Path("photo-640x480"));
-    const Decoded interlaced = Decode(Path("interlaced-640x480"));
-    EXPECT_TRUE(interlaced.interlaced);
-    ASSERT_EQ(interlaced.images.at(0).size(), photo.images.at(0).size());
+    const GifContents photo = Decode(Path("photo-640x480"));
+    const GifContents interlaced = Decode(Path("interlaced-640x480"));
+    ASSERT_FALSE(interlaced.images.empty());
+    EXPECT_TRUE(interlaced.images.back().interlaced);
+    ASSERT_EQ(interlaced.images.at(0).pixels.size(), photo.images.at(0).pixels.size());
+    const Bytes &shown = photo.images[0].pixels, &stored = interlaced.images[0].pixels;
     long stream_row = 0;
-    const int passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-    for (const auto &pass : passes)
-        for (int y = pass[0]; y < 480; y += pass[1], ++stream_row)
-            ASSERT_TRUE(std::equal(photo.images[0].begin() + y * 640, photo.images[0].begin() + (y + 1) * 640,
-                                   interlaced.images[0].begin() + stream_row * 640))
-                << "display row " << y;
+    for (int y : RowOrder(480, true)) {
+        ASSERT_TRUE(std::equal(shown.begin() + y * 640, shown.begin() + (y + 1) * 640, stored.begin() + stream_row * 640))
+            << "display row " << y;
+        ++stream_row;
+    }
 }
 
 TEST_F(TestPictures, PillowReadsThem) {

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-namespace decode_test {
+namespace pixkit::test {
 
 class LiteralLzw {
   public:
@@ -213,4 +213,4 @@ class LiteralLzw {
     int32_t width_;
 };
 
-} // namespace decode_test
+} // namespace pixkit::test
