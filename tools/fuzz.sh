@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/fuzz.sh [SECONDS]: runs every libFuzzer target of build/fuzz at once
-# for SECONDS each (default 60), starting from its seed corpus and its
-# dictionary; new inputs go to build/fuzz/corpus/, findings to
-# build/fuzz/findings/. Fails when any target finds a crash.
+# for SECONDS each (default 60), starting from its seed corpus (the
+# decoder's also from tests/regressions) and its dictionary; new inputs go
+# to build/fuzz/corpus/, findings to build/fuzz/findings/. Fails when any
+# target finds a crash.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -17,6 +18,8 @@ for bin in "$out"/fuzz/*_fuzzer; do
   mkdir -p "$work"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$out/findings/$name-" "$work" "$root/fuzz/corpus/$name")
+  # The files that once caught the decoder out seed its fuzzer too.
+  [ "$name" = decode_fuzzer ] && args+=("$root/tests/regressions")
   [ -f "$root/fuzz/$name.dict" ] && args=(-dict="$root/fuzz/$name.dict" "${args[@]}")
   "$bin" "${args[@]}" >"$out/$name.log" 2>&1 &
   pids+=($!); names+=("$name")
