@@ -53,7 +53,8 @@ const Regression kRegressions[] = {
     {"image_edge_sum_past_16_bits", DEC_ERR_READ, 1, kReadFailed, 254, 254, kNotConfined},
     // An image at column 65535 of a 4-pixel screen.
     {"image_left_past_16_bits", 0, 0, "", 254, 254, kNotConfined},
-    // An image of no rows, its data never asked for, then a 4 x 1 image.
+    // An image of 4 columns and no rows, its data never asked for (gifinfo
+    // used to ask for one whole row of it), then a 4 x 1 image.
     {"image_without_pixels_is_read_past", 0, 0, "", 0, 0, ""},
     // The same with an interlaced image of no columns.
     {"interlaced_image_without_pixels_is_read_past", 0, 0, "", 0, 0, ""},

@@ -51,9 +51,8 @@ bool PrintImage(GifFileInfo *gif, int number) {
     PrintMap("local", gif->ImageColorMap, gif->ImageBitsPerPixel);
     std::vector<unsigned char> row(static_cast<size_t>(gif->ImageWidth) + 1, 0);
     unsigned long sum = 0;
-    // An empty image still has its data sub-blocks: one request of no
-    // pixels skips them.
-    if ((gif->ImageWidth == 0 || gif->ImageHeight == 0) && !DGifGetLine(gif, row.data(), 0)) return false;
+    // An image without pixels asks for none (a request of 0 pixels means
+    // a whole row): the next record request reads past its data sub-blocks.
     for (int32_t y = 0; y < gif->ImageHeight && gif->ImageWidth > 0; ++y) {
         if (!DGifGetLine(gif, row.data(), gif->ImageWidth)) return false;
         for (int32_t x = 0; x < gif->ImageWidth; ++x) sum = sum * 31 + row[x];
