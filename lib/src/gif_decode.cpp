@@ -41,7 +41,7 @@ bool OpenedForWrite(const GifFileInfo *gif) {
     if (gif == nullptr || gif->Private == nullptr) return true;
     uint16_t flags = 0;
     std::memcpy(&flags, gif->Private, sizeof flags);
-    return (flags & STATE_OPENED_FOR_WRITE) != 0;
+    return (flags & kOpenedForWrite) != 0;
 }
 
 int16_t Finish(Status status) {
@@ -122,7 +122,7 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     }
     unsigned char code_size = 0;
     if (!ReadBytes(state.Stream, &code_size, 1)) return DEC_ERR_READ;
-    if (code_size > MAX_MIN_CODE_SIZE) {
+    if (code_size > kMaxMinCodeSize) {
         // Its clear code and first width would not fit the tables: the image
         // cannot be decoded, and nothing of it will be.
         state.MinCodeSize = code_size;
@@ -214,7 +214,7 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
 }
 
 Status GetLZCode(GifDecoderState &state, int16_t *code) {
-    if (state.MinCodeSize > MAX_MIN_CODE_SIZE) return DEC_ERR_DEFECTIVE_IMAGE;
+    if (state.MinCodeSize > kMaxMinCodeSize) return DEC_ERR_DEFECTIVE_IMAGE;
     state.EmptyImageUnread = false;
     int next = 0;
     if (Status status = state.NextCode(&next)) return status;
@@ -268,7 +268,7 @@ GifFileInfo *OpenOnStream(std::FILE *stream, int16_t handle) {
     // before the state goes, while its buffer still exists.
     unbuffered_closer.stream = nullptr;
     StreamCloser closer{stream};
-    if (std::setvbuf(stream, state->StreamBuffer, _IOFBF, STREAM_BUFFER_SIZE) != 0) {
+    if (std::setvbuf(stream, state->StreamBuffer, _IOFBF, kStreamBufferSize) != 0) {
         _GifError = DEC_ERR_OPEN;
         return nullptr;
     }

@@ -14,13 +14,13 @@ namespace pixkit::decode {
 
 // Bit 0 of StateFlags, shared with the encoder's state: the stream was
 // opened for writing. A decoder stream never sets it.
-inline constexpr uint16_t STATE_OPENED_FOR_WRITE = 1;
+inline constexpr uint16_t kOpenedForWrite = 1;
 
-inline constexpr std::size_t STREAM_BUFFER_SIZE = 16384;
+inline constexpr std::size_t kStreamBufferSize = 16384;
 
 // The first fields of the state, which come before the LZW decoder's.
 struct DecoderHead {
-    uint16_t StateFlags = 0; // STATE_OPENED_FOR_WRITE; always 0 here
+    uint16_t StateFlags = 0; // kOpenedForWrite; always 0 here
     int16_t Handle = -1;     // the file handle Stream reads from
 };
 
@@ -34,7 +34,7 @@ struct GifDecoderState : DecoderHead, LzwDecoder {
     // read: the next record request skips them first.
     bool EmptyImageUnread = false;
     // The 16384-byte buffer of Stream; it lives as long as the state.
-    char StreamBuffer[STREAM_BUFFER_SIZE];
+    char StreamBuffer[kStreamBufferSize];
 
     // Provided, so that a new state is not zero-filled first.
     GifDecoderState() noexcept {}

@@ -43,7 +43,7 @@ uint16_t StateFlagsOf(const GifFileInfo *gif) {
 // The encoder state of a record opened for writing, else nullptr with
 // ENC_ERR_NOT_FOR_WRITE stored.
 GifEncoderState *WriterOf(GifFileInfo *gif) {
-    if (!(StateFlagsOf(gif) & ENC_STATE_WRITING)) {
+    if (!(StateFlagsOf(gif) & kOpenedForWrite)) {
         _GifError = ENC_ERR_NOT_FOR_WRITE;
         return nullptr;
     }
@@ -161,7 +161,7 @@ void MaskPixels(unsigned char *row, std::size_t count, unsigned char mask) {
 // lowers PixelsLeft below 0 (once: a refused image stays refused), which
 // blocks the next image descriptor.
 bool TakePixels(GifEncoderState &state, int64_t count) {
-    if (!(state.StateFlags & ENC_STATE_IMAGE_SET) || count < 0) {
+    if (!(state.StateFlags & kImageWritten) || count < 0) {
         // No image descriptor yet, or a negative length: refused, nothing
         // changes, and a following descriptor is not blocked.
         _GifError = ENC_ERR_TOO_MANY_PIXELS;
@@ -199,7 +199,7 @@ GifFileInfo *OpenOnHandle(int handle) {
     std::setvbuf(stream, reinterpret_cast<char *>(state->StreamBuffer), _IOFBF,
                  sizeof state->StreamBuffer);
     state->Handle = static_cast<int16_t>(handle);
-    state->StateFlags = ENC_STATE_WRITING;
+    state->StateFlags = kOpenedForWrite;
 
     if (!Write(*state, g_signature, std::strlen(g_signature))) {
         _GifError = ENC_ERR_WRITE;
@@ -234,7 +234,7 @@ extern "C" void EGifSetGifVersion(const char *Version) {
 extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_t Height,
                                      int16_t ColorRes, int16_t BackGround, int16_t BitsPerPixel,
                                      const GifColorEntry *ColorMap) {
-    if (StateFlagsOf(GifFile) & ENC_STATE_SCREEN_SET) return Fail(ENC_ERR_SCREEN_SET);
+    if (StateFlagsOf(GifFile) & kScreenWritten) return Fail(ENC_ERR_SCREEN_SET);
     GifEncoderState *state = WriterOf(GifFile);
     if (!state) return 0;
     GifColorMapCopy copy;
@@ -259,14 +259,14 @@ extern "C" int16_t EGifPutScreenDesc(GifFileInfo *GifFile, int32_t Width, int32_
     Write(*state, fields, sizeof fields);
     if (ColorMap && !WriteColorMap(*state, ColorMap, BitsPerPixel)) return Fail(ENC_ERR_WRITE);
 
-    state->StateFlags |= ENC_STATE_SCREEN_SET;
+    state->StateFlags |= kScreenWritten;
     return 1;
 }
 
 extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t Top, int32_t Width,
                                     int32_t Height, int16_t Interlace, int16_t BitsPerPixel,
                                     const GifColorEntry *ColorMap) {
-    constexpr uint16_t kWritingImage = ENC_STATE_WRITING | ENC_STATE_IMAGE_SET;
+    constexpr uint16_t kWritingImage = kOpenedForWrite | kImageWritten;
     if ((StateFlagsOf(GifFile) & kWritingImage) == kWritingImage &&
         static_cast<GifEncoderState *>(GifFile->Private)->PixelsLeft < 0)
         return Fail(ENC_ERR_IMAGE_ACTIVE);
@@ -298,7 +298,7 @@ extern "C" int16_t EGifPutImageDesc(GifFileInfo *GifFile, int32_t Left, int32_t 
     if (ColorMap && !WriteColorMap(*state, ColorMap, BitsPerPixel)) return Fail(ENC_ERR_WRITE);
     if (!GifFile->ScreenColorMap && !GifFile->ImageColorMap) return Fail(ENC_ERR_NO_COLORMAP);
 
-    state->StateFlags |= ENC_STATE_IMAGE_SET;
+    state->StateFlags |= kImageWritten;
     state->PixelsLeft = int64_t{Width} * Height;
     EGifStartImageData(*GifFile, *state);
     return 1;
@@ -310,7 +310,7 @@ extern "C" int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_
     const int32_t count = LineLen == 0 ? GifFile->ImageWidth : LineLen;
     if (!TakePixels(*state, count)) return 0;
     if (count == 0) return 1; // an image zero pixels wide
-    const unsigned char mask = PixelMasks[static_cast<std::size_t>(state->Lzw.MinCodeSize)];
+    const unsigned char mask = kPixelMasks[static_cast<std::size_t>(state->Lzw.MinCodeSize)];
     if (mask != 0xFF) MaskPixels(Line, static_cast<std::size_t>(count), mask);
     return EGifEncodePixels(*state, Line, static_cast<std::size_t>(count));
 }
@@ -318,7 +318,7 @@ extern "C" int16_t EGifPutLine(GifFileInfo *GifFile, unsigned char *Line, int32_
 extern "C" int16_t EGifPutPixel(GifFileInfo *GifFile, unsigned char Pixel) {
     GifEncoderState *state = WriterOf(GifFile);
     if (!state || !TakePixels(*state, 1)) return 0;
-    const unsigned char masked = Pixel & PixelMasks[static_cast<std::size_t>(state->Lzw.MinCodeSize)];
+    const unsigned char masked = Pixel & kPixelMasks[static_cast<std::size_t>(state->Lzw.MinCodeSize)];
     return EGifEncodePixels(*state, &masked, 1);
 }
 

@@ -15,13 +15,13 @@
 // Bits of StateFlags. Bit 0 means the same in the decoder's state (where it
 // is always 0), which is how each side recognises the other's records.
 enum : uint16_t {
-    ENC_STATE_WRITING = 1,     // opened for writing
-    ENC_STATE_SCREEN_SET = 2,  // the screen descriptor has been written
-    ENC_STATE_IMAGE_SET = 4,   // an image descriptor has been written
+    kOpenedForWrite = 1, // opened for writing
+    kScreenWritten = 2,  // the screen descriptor has been written
+    kImageWritten = 4,   // an image descriptor has been written
 };
 
-// PixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
-inline constexpr std::array<unsigned char, 9> PixelMasks{0x00, 0x01, 0x03, 0x07, 0x0F,
+// kPixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
+inline constexpr std::array<unsigned char, 9> kPixelMasks{0x00, 0x01, 0x03, 0x07, 0x0F,
                                                          0x1F, 0x3F, 0x7F, 0xFF};
 
 // The stream's buffer: GIF output is written through a fully buffered stream
@@ -45,11 +45,11 @@ struct GifEncoderState {
     // The stream goes first: it flushes into StreamBuffer when it closes.
     ~GifEncoderState() { Stream.reset(); }
 
-    uint16_t StateFlags = 0;     // ENC_STATE_* bits; none is ever cleared
+    uint16_t StateFlags = 0;     // the bits above; none is ever cleared
     int16_t Handle = -1;         // the file handle the stream writes to
     // The LZW code stream of the current image (MinCodeSize, NextCode,
     // CodeWidth, CurrentCode, BitBuffer, BlockBuffer, CodeTable, ...).
-    pixkit::lzw::EncodeState Lzw;
+    pixkit::lzw::LzwEncoder Lzw;
     // Pixels of the current image not yet given: width * height at its
     // descriptor (up to 65535 * 65535, hence 64 bits), lowered by each pixel
     // call. Negative once a call offered more pixels than were left: the call

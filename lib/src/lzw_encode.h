@@ -45,8 +45,8 @@ protected:
 
 // What the code stream keeps between calls for one image. The fields are
 // the encoder's, by the names its state has always had.
-struct EncodeState {
-    EncodeState() {} // the tables are set up per image, not at allocation
+struct LzwEncoder {
+    LzwEncoder() {} // the tables are set up per image, not at allocation
 
     int16_t MinCodeSize = 0;    // LZW minimum code size of the current image
     int16_t ClearCodeValue = 0; // 2^MinCodeSize
@@ -112,7 +112,7 @@ struct EncodeState {
 // Allocates the state's CodeTable and leaves it as allocated: the first
 // image that uses it clears it whole (kUnknownSlots). False when the
 // allocation fails.
-bool AllocateCodeTable(EncodeState &state);
+bool AllocateCodeTable(LzwEncoder &state);
 
 // Images of at least this many pixels look the strings of two pixels up
 // directly (RootChildren): the first use of that table in a stream empties
@@ -122,15 +122,15 @@ inline constexpr uint64_t kLargeImagePixels = 32768;
 // Starts an image of the given code size (2..8) and number of pixels:
 // resets the fields and the strings and packs the first clear code
 // (nothing reaches the sink yet).
-void StartImage(EncodeState &state, int code_size, uint64_t pixels = kLargeImagePixels);
+void StartImage(LzwEncoder &state, int code_size, uint64_t pixels = kLargeImagePixels);
 
 // Codes count pixels (each below 2^MinCodeSize) into the image. Returns
 // false when a sub-block could not be written; CurrentCode then keeps its
 // value from before the call.
-bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink);
+bool EncodePixels(LzwEncoder &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink);
 
 // Ends the image: the current string's code (if a pixel was given), the
 // end code, the last bits, the last sub-block and the zero-length one.
-bool FinishImage(EncodeState &state, SubBlockSink &sink);
+bool FinishImage(LzwEncoder &state, SubBlockSink &sink);
 
 } // namespace pixkit::lzw

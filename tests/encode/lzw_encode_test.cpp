@@ -36,8 +36,8 @@ private:
     long fail_at_ = -1;
 };
 
-std::unique_ptr<lzw::EncodeState> NewState() {
-    auto state = std::make_unique<lzw::EncodeState>();
+std::unique_ptr<lzw::LzwEncoder> NewState() {
+    auto state = std::make_unique<lzw::LzwEncoder>();
     EXPECT_TRUE(lzw::AllocateCodeTable(*state));
     return state;
 }
