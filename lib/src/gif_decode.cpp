@@ -7,6 +7,7 @@
 #include <pixkit/gif.h>
 
 #include "alloc.h"
+#include "gif_common.h"
 #include "gif_decode_state.h"
 #include "gif_format.h"
 
@@ -35,13 +36,11 @@ constexpr std::size_t kColorMapCapacity = 256;
 
 GifDecoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
 
-// The first 16-bit word of either side's state holds the flags; bit 0 set
-// means the encoder opened the record. A missing record is no reader either.
+// Whether the encoder opened the record (kOpenedForWrite). A missing
+// record is no reader either.
 bool OpenedForWrite(const GifFileInfo *gif) {
     if (gif == nullptr || gif->Private == nullptr) return true;
-    uint16_t flags = 0;
-    std::memcpy(&flags, gif->Private, sizeof flags);
-    return (flags & kOpenedForWrite) != 0;
+    return (StateFlagsOf(gif) & kOpenedForWrite) != 0;
 }
 
 int16_t Finish(Status status) {
@@ -325,6 +324,7 @@ GifFileInfo *OpenOnHandle(int16_t handle) {
 
 // ------------------------------------------------------------ entry points
 
+using namespace pixkit;
 using namespace pixkit::decode;
 
 extern "C" {

@@ -7,6 +7,7 @@
 #include <pixkit/gif.h>
 
 #include "alloc.h"
+#include "gif_common.h"
 #include "gif_encode_state.h"
 #include "gif_format.h"
 
@@ -17,28 +18,20 @@
 #include <cstring>
 #include <utility>
 
+namespace pixkit::encode {
 namespace {
 
-using pixkit::detail::Owned;
-using pixkit::detail::TryAllocate;
-using pixkit::detail::TryNew;
+using detail::Owned;
+using detail::TryAllocate;
+using detail::TryNew;
 
 using namespace pixkit::format;
 
-constexpr int16_t kMaxCodeSize = pixkit::lzw::kMaxCodeSize;
-constexpr int32_t kMaxDimension = 0xFFFF;         // 16-bit fields of the stream
+constexpr int32_t kMaxDimension = 0xFFFF; // 16-bit fields of the stream
 
 // The signature written whole by every open: "GIF" and the version that
 // EGifSetGifVersion set last. Process-wide.
 char g_signature[7] = "GIF87a";
-
-// The flags word that begins both the encoder's and the decoder's state.
-uint16_t StateFlagsOf(const GifFileInfo *gif) {
-    if (!gif || !gif->Private) return 0;
-    uint16_t flags;
-    std::memcpy(&flags, gif->Private, sizeof flags);
-    return flags;
-}
 
 // The encoder state of a record opened for writing, else nullptr with
 // ENC_ERR_NOT_FOR_WRITE stored.
@@ -109,7 +102,7 @@ bool WriteColorMap(GifEncoderState &state, const GifColorEntry *map, int16_t bit
 
 // The image data's sub-blocks go straight to the stream; a short write
 // stores ENC_ERR_WRITE (which the pixel calls report as ENC_ERR_DISK_FULL).
-class StreamSink final : public pixkit::lzw::SubBlockSink {
+class StreamSink final : public SubBlockSink {
 public:
     explicit StreamSink(std::FILE *stream) : stream_(stream) {}
     bool WriteSubBlock(const unsigned char *block, std::size_t bytes) override {
@@ -127,19 +120,19 @@ private:
 // so that its data are complete although no pixel call will ever come.
 void EGifStartImageData(GifFileInfo &gif, GifEncoderState &state) {
     int16_t code_size = gif.ImageColorMap ? gif.ImageBitsPerPixel : gif.ScreenBitsPerPixel;
-    if (code_size < pixkit::lzw::kMinCodeSize) code_size = pixkit::lzw::kMinCodeSize;
+    if (code_size < kMinCodeSize) code_size = kMinCodeSize;
     WriteByte(state, static_cast<unsigned char>(code_size));
-    pixkit::lzw::StartImage(state.Lzw, code_size, static_cast<uint64_t>(state.PixelsLeft));
+    StartImage(state.Lzw, code_size, static_cast<uint64_t>(state.PixelsLeft));
     StreamSink sink(state.Stream.get());
-    if (state.PixelsLeft == 0) pixkit::lzw::FinishImage(state.Lzw, sink);
+    if (state.PixelsLeft == 0) FinishImage(state.Lzw, sink);
 }
 
 // Compresses count (>= 1) pixels, already masked, into the current image,
 // and finishes the image with its last pixel.
 int16_t EGifEncodePixels(GifEncoderState &state, const unsigned char *pixels, std::size_t count) {
     StreamSink sink(state.Stream.get());
-    if (!pixkit::lzw::EncodePixels(state.Lzw, pixels, count, sink)) return Fail(ENC_ERR_DISK_FULL);
-    if (state.PixelsLeft == 0 && !pixkit::lzw::FinishImage(state.Lzw, sink)) return Fail(ENC_ERR_DISK_FULL);
+    if (!EncodePixels(state.Lzw, pixels, count, sink)) return Fail(ENC_ERR_DISK_FULL);
+    if (state.PixelsLeft == 0 && !FinishImage(state.Lzw, sink)) return Fail(ENC_ERR_DISK_FULL);
     return 1;
 }
 
@@ -190,7 +183,7 @@ GifFileInfo *OpenOnHandle(int handle) {
     if (!info) return give_up(ENC_ERR_NO_MEMORY);
     Owned<GifEncoderState> state(TryNew<GifEncoderState>());
     if (!state) return give_up(ENC_ERR_NO_MEMORY);
-    if (!pixkit::lzw::AllocateCodeTable(state->Lzw)) return give_up(ENC_ERR_NO_MEMORY);
+    if (!AllocateCodeTable(state->Lzw)) return give_up(ENC_ERR_NO_MEMORY);
 
     // POSIX has no text mode to switch off: every handle is binary.
     std::FILE *stream = ::fdopen(handle, "wb");
@@ -211,8 +204,12 @@ GifFileInfo *OpenOnHandle(int handle) {
 }
 
 } // namespace
+} // namespace pixkit::encode
 
 // ------------------------------------------------------------ entry points
+
+using namespace pixkit;
+using namespace pixkit::encode;
 
 extern "C" GifFileInfo *EGifOpenFileName(const char *FileName, int16_t TestExistance) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (TestExistance ? O_EXCL : O_TRUNC);

@@ -7,20 +7,21 @@
 // stream as well as the sub-blocks of a file (docs/lzw.md).
 #pragma once
 
+#include "gif_common.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace pixkit::decode {
 
-inline constexpr int16_t kMaxTableCode = 4095; // highest code of the LZW table
-inline constexpr int16_t kMaxCodeWidth = 12;   // code width at which growth stops
-inline constexpr int16_t kCodeUnset = 4098;    // undefined prefix; also "no previous code"
+// The table's codes end at kMaxTableCode and widths at kMaxCodeWidth
+// (gif_common.h).
+inline constexpr int16_t kCodeUnset = 4098; // undefined prefix; also "no previous code"
 
 // Minimum code sizes from 0 to 11 keep every code within the tables; a
 // larger code-size byte makes the image defective.
 inline constexpr int16_t kMaxMinCodeSize = 11;
 
-inline constexpr std::size_t kTableSize = kMaxTableCode + 1;
 inline constexpr std::size_t kBlockBufferSize = 256;
 inline constexpr std::size_t kPixelStackSize = 4095;
 
@@ -45,10 +46,6 @@ inline constexpr std::size_t kWindowRoom = kMaxStringLength + kCopyStep;
 // bits of its value), so that a literal is copied as any string is: the
 // place of literal k is kWindowSize + k beyond the window's first byte.
 inline constexpr std::size_t kLiteralRoom = (std::size_t{1} << kMaxMinCodeSize) + kCopyStep;
-
-// An internal step's outcome: kOk or the DEC_ERR_* code of its failure.
-using Status = int16_t;
-inline constexpr Status kOk = 0;
 
 // Reads the next data sub-block into `block` (byte 0 its length, 1 to 255,
 // then its data), or fails with the code of the failure: DEC_ERR_READ when

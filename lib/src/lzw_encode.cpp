@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace pixkit::lzw {
+namespace pixkit::encode {
 namespace {
 
 using format::kSubBlockMax;
@@ -567,4 +567,4 @@ bool FinishImage(LzwEncoder &state, SubBlockSink &sink) {
     return ok;
 }
 
-} // namespace pixkit::lzw
+} // namespace pixkit::encode

@@ -18,7 +18,7 @@
 namespace {
 
 using enc_test::Bytes;
-namespace lzw = pixkit::lzw;
+namespace lzw = pixkit::encode;
 
 // Collects the sub-blocks the encoder writes; can be told to fail at one.
 class CollectingSink final : public lzw::SubBlockSink {
