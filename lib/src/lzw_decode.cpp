@@ -689,4 +689,19 @@ void LzwDecoder::DropWaitingPixels() {
     DecodedAhead = false;
 }
 
+void LzwDecoder::Attach(BlockReader reader, void *context) {
+    ReadBlock = reader;
+    ReadContext = context;
+    Start(2);
+    std::memset(BlockBuffer, 0, sizeof BlockBuffer);
+    std::memset(SuffixTable, 0, sizeof SuffixTable);
+}
+
+void LzwDecoder::Refuse(int16_t min_code_size) {
+    MinCodeSize = min_code_size;
+    BlockBuffer[0] = 0;
+    BitCount = 0;
+    BitBuffer = 0;
+}
+
 } // namespace pixkit::decode

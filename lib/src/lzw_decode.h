@@ -76,9 +76,31 @@ struct LzwDecoder {
     BlockReader ReadBlock = nullptr;
     void *ReadContext = nullptr;
 
+    // Sets a new decoder up on its source of sub-blocks, before any image:
+    // the decoding state is valid (code size 2) but no data have come. The
+    // sub-block buffer and SuffixTable start as zeros: sub-blocks read out
+    // of turn (raw sub-blocks, then codes or rows) make the code reader take
+    // bytes of BlockBuffer that no sub-block wrote, and tables mixed up that
+    // way can reach suffixes never defined; these read as zeros, not as
+    // what the memory held before.
+    void Attach(BlockReader reader, void *context);
     // Sets up the decoding of a new image (MinCodeSize at most
     // kMaxMinCodeSize): empty input, counters at their start, table empty.
     void Start(int16_t min_code_size);
+    // Takes an image whose code size the tables cannot hold (above
+    // kMaxMinCodeSize): the size is noted and the input emptied; nothing of
+    // the image is decoded.
+    void Refuse(int16_t min_code_size);
+    // Whether the image's code size is one the tables hold (not Refused).
+    bool CodeSizeFits() const { return MinCodeSize <= kMaxMinCodeSize; }
+    int16_t CodeSize() const { return MinCodeSize; }
+    bool IsClearCode(int code) const { return code == ClearCodeValue; }
+    bool IsEndCode(int code) const { return code == EndCodeValue; }
+    // The buffer that sub-blocks are read into, byte 0 their length: the
+    // decoder's own input, and the blocks handed out as they stand.
+    unsigned char *SubBlock() { return BlockBuffer; }
+    // Drops what is left of the current sub-block: the data have ended.
+    void EndInput() { BlockBuffer[0] = 0; }
     // Decodes `count` pixels into out; `image_ends` says that they are the
     // image's last, so that the end code may stand in for the very last.
     // `pixels_after` more pixels of the image follow: some of them may be
