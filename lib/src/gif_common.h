@@ -59,8 +59,11 @@ inline uint16_t StateFlagsOf(const GifFileInfo *gif) {
 inline constexpr std::size_t kStreamBufferSize = 16384;
 
 // The LZW code stream: codes at most 12 bits wide, table codes up to 4095.
-inline constexpr int kMaxCodeWidth = 12;
-inline constexpr int16_t kMaxTableCode = 4095;
-inline constexpr std::size_t kTableSize = kMaxTableCode + 1;
+// The constants the format's description names (MAX_CODE_WIDTH,
+// MAX_TABLE_CODE, CODE_UNSET, CODE_NONE, PixelMasks) keep those names on
+// both sides; the library's own constants are written kName.
+inline constexpr int MAX_CODE_WIDTH = 12;
+inline constexpr int16_t MAX_TABLE_CODE = 4095;
+inline constexpr std::size_t kTableSize = MAX_TABLE_CODE + 1;
 
 } // namespace pixkit

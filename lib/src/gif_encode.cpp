@@ -269,7 +269,7 @@ Status PutImageDesc(GifFileInfo &gif, GifEncoderState &state, const ImageDesc &d
 [[gnu::always_inline]] inline Status PutPixels(GifEncoderState &state, unsigned char *pixels, int32_t count) {
     if (Status status = TakePixels(state, count)) return status;
     if (count == 0) return kOk;
-    const unsigned char mask = kPixelMasks[static_cast<std::size_t>(state.Lzw.MinCodeSize)];
+    const unsigned char mask = PixelMasks[static_cast<std::size_t>(state.Lzw.MinCodeSize)];
     if (mask != 0xFF) MaskPixels(pixels, static_cast<std::size_t>(count), mask);
     return EGifEncodePixels(state, pixels, static_cast<std::size_t>(count));
 }

@@ -20,8 +20,8 @@ namespace pixkit::encode {
 inline constexpr uint16_t kScreenWritten = 2; // the screen descriptor has been written
 inline constexpr uint16_t kImageWritten = 4;  // an image descriptor has been written
 
-// kPixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
-inline constexpr std::array<unsigned char, 9> kPixelMasks{0x00, 0x01, 0x03, 0x07, 0x0F,
+// PixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
+inline constexpr std::array<unsigned char, 9> PixelMasks{0x00, 0x01, 0x03, 0x07, 0x0F,
                                                          0x1F, 0x3F, 0x7F, 0xFF};
 
 struct GifStreamCloser {

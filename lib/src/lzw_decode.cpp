@@ -56,7 +56,7 @@ Status FillBits(LzwDecoder &lzw, int width) {
 // comparison and one addition.
 inline void CountCode(int &counter, int &width, uint32_t &mask) {
     if (static_cast<uint32_t>(counter) > mask) [[unlikely]] {
-        if (width == kMaxCodeWidth) {
+        if (width == MAX_CODE_WIDTH) {
             if (counter == kCodeCounterLimit) return;
         } else {
             ++width;
@@ -267,7 +267,7 @@ inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
     const uint32_t pos = base + static_cast<uint32_t>(dst - lzw.Window);
     uint32_t j = length; // pixels of the string left to write, at dst[0, j)
     while (j > 1) {
-        code &= kMaxTableCode;
+        code &= MAX_TABLE_CODE;
         if (lzw.StringLength[code] == j) {
             if (const uint32_t place = PlaceInWindow(lzw, code, base); place != 0) {
                 std::memcpy(dst, lzw.Window + (place - base), j);
@@ -321,7 +321,7 @@ struct LoopState {
 // Decodes codes into the window at r.pos until `stop` pixels are written
 // (the string of the last code may reach beyond) or a code fails. Phases:
 // the first code after a clear, codes that define a slot, and codes once
-// the table is full (their slot lies past kMaxTableCode: they define
+// the table is full (their slot lies past MAX_TABLE_CODE: they define
 // nothing). The defined codes lie between the end code and the slot, and
 // only the first code after a clear (whose slot is the end code's, which
 // no code reads) has no previous code: so neither needs a test of its own.
@@ -396,14 +396,14 @@ template <bool kLiteralsApart, bool kAhead>
             lzw.RestartCodes();
             lzw.NotedFrom = clear + 2;
             r.counter = lzw.CodeCounter, r.width = lzw.CodeWidth, r.mask = (1u << r.width) - 1;
-            r.previous = kCodeUnset;
+            r.previous = CODE_UNSET;
             previous = dst; // no string
             continue;
         } else {
             status = CodeFailure(code == clear + 1, dst + 1 == stop_at && last_pixel_may_miss);
             break;
         }
-        if (slot <= kMaxTableCode) {
+        if (slot <= MAX_TABLE_CODE) {
             lzw.StringAt[slot] = base + static_cast<uint32_t>(previous - window);
             lzw.StringLength[slot] = static_cast<uint16_t>(previous_length + 1);
             lzw.PrefixTable[slot] = static_cast<int16_t>(r.previous);
@@ -508,7 +508,7 @@ Status TakeCode(LzwDecoder &lzw, int *code) {
 
 // The first pixel of the string of `code`, found through its prefixes.
 unsigned char FirstPixelOf(const LzwDecoder &lzw, int code) {
-    for (int steps = 0; code > lzw.ClearCodeValue && code <= kMaxTableCode && steps < 4096; ++steps)
+    for (int steps = 0; code > lzw.ClearCodeValue && code <= MAX_TABLE_CODE && steps < 4096; ++steps)
         code = lzw.PrefixTable[code];
     return static_cast<unsigned char>(code);
 }
@@ -517,19 +517,19 @@ unsigned char FirstPixelOf(const LzwDecoder &lzw, int code) {
 // first, through its prefixes. An undefined code must be the slot being
 // defined: the previous string and its first pixel.
 Status PushString(LzwDecoder &lzw, int code, int previous, int slot, int &depth) {
-    constexpr int kMostSteps = kMaxTableCode - 2; // prefix steps of the longest string
+    constexpr int kMostSteps = MAX_TABLE_CODE - 2; // prefix steps of the longest string
     int current = code;
-    if (lzw.PrefixTable[code] == kCodeUnset) {
-        if (code != slot || previous == kCodeUnset) return DEC_ERR_DEFECTIVE_IMAGE;
+    if (lzw.PrefixTable[code] == CODE_UNSET) {
+        if (code != slot || previous == CODE_UNSET) return DEC_ERR_DEFECTIVE_IMAGE;
         lzw.SuffixTable[slot] = lzw.PixelStack[depth++] = FirstPixelOf(lzw, previous);
         current = previous;
     }
-    for (int steps = 0; current > lzw.ClearCodeValue && current <= kMaxTableCode; ++steps) {
+    for (int steps = 0; current > lzw.ClearCodeValue && current <= MAX_TABLE_CODE; ++steps) {
         if (steps == kMostSteps) return DEC_ERR_DEFECTIVE_IMAGE;
         lzw.PixelStack[depth++] = lzw.SuffixTable[current];
         current = lzw.PrefixTable[current];
     }
-    if (current > kMaxTableCode) return DEC_ERR_DEFECTIVE_IMAGE;
+    if (current > MAX_TABLE_CODE) return DEC_ERR_DEFECTIVE_IMAGE;
     lzw.PixelStack[depth++] = static_cast<unsigned char>(current);
     return kOk;
 }
@@ -553,9 +553,9 @@ Status ExpandStepByStep(LzwDecoder &lzw, unsigned char *out, uint32_t count, boo
             continue;
         }
         if (code == lzw.ClearCodeValue) {
-            std::fill(std::begin(lzw.PrefixTable), std::end(lzw.PrefixTable), kCodeUnset);
+            std::fill(std::begin(lzw.PrefixTable), std::end(lzw.PrefixTable), CODE_UNSET);
             lzw.RestartCodes();
-            lzw.PreviousCode = previous = kCodeUnset;
+            lzw.PreviousCode = previous = CODE_UNSET;
             continue;
         }
         const int slot = lzw.CodeCounter - 2;
@@ -565,7 +565,7 @@ Status ExpandStepByStep(LzwDecoder &lzw, unsigned char *out, uint32_t count, boo
             if (Status status = PushString(lzw, code, previous, slot, depth)) return status;
             PopPixels(lzw, out, count, i, depth);
         }
-        if (previous != kCodeUnset && slot <= kMaxTableCode) {
+        if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
             lzw.PrefixTable[slot] = static_cast<int16_t>(previous);
             lzw.SuffixTable[slot] = FirstPixelOf(lzw, code == slot ? previous : code);
         }
@@ -606,8 +606,8 @@ void ShowState(LzwDecoder &lzw, int defined_end) {
     const unsigned char *last = lzw.Window + (lzw.Written - lzw.WindowBase);
     for (int depth = 0; depth < lzw.StackDepth; ++depth) lzw.PixelStack[depth] = *--last;
     defined_end = std::max(defined_end, lzw.EndCodeValue + 1);
-    std::fill(lzw.PrefixTable, lzw.PrefixTable + lzw.EndCodeValue + 1, kCodeUnset);
-    std::fill(lzw.PrefixTable + defined_end, std::end(lzw.PrefixTable), kCodeUnset);
+    std::fill(lzw.PrefixTable, lzw.PrefixTable + lzw.EndCodeValue + 1, CODE_UNSET);
+    std::fill(lzw.PrefixTable + defined_end, std::end(lzw.PrefixTable), CODE_UNSET);
     NoteLastPixels(lzw, defined_end);
 }
 
@@ -636,7 +636,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     EndCodeValue = static_cast<int16_t>(ClearCodeValue + 1);
     RestartCodes();
     StackDepth = 0;
-    PreviousCode = kCodeUnset;
+    PreviousCode = CODE_UNSET;
     BitCount = 0;
     BitBuffer = 0;
     Written = Delivered = 0;

@@ -14,9 +14,9 @@
 
 namespace pixkit::decode {
 
-// The table's codes end at kMaxTableCode and widths at kMaxCodeWidth
+// The table's codes end at MAX_TABLE_CODE and widths at MAX_CODE_WIDTH
 // (gif_common.h).
-inline constexpr int16_t kCodeUnset = 4098; // undefined prefix; also "no previous code"
+inline constexpr int16_t CODE_UNSET = 4098; // undefined prefix; also "no previous code"
 
 // Minimum code sizes from 0 to 11 keep every code within the tables; a
 // larger code-size byte makes the image defective.
@@ -32,7 +32,7 @@ inline constexpr std::size_t kMaxStringLength = kPixelStackSize;
 // CodeCounter stops here once the table is full at width 12: the slot it
 // names (CodeCounter - 2 = 4096) lies beyond the table, so codes that keep
 // coming before a clear code are decoded without defining new slots.
-inline constexpr int16_t kCodeCounterLimit = kMaxTableCode + 3;
+inline constexpr int16_t kCodeCounterLimit = MAX_TABLE_CODE + 3;
 
 // The window of recent output that strings are copied from: strings are
 // written and read 16 bytes at a time, so it holds the longest string and
@@ -59,7 +59,7 @@ struct LzwDecoder {
     int16_t CodeCounter = 0;    // EndCodeValue + 1 at a (re)start, +1 per code read
     int16_t CodeWidth = 0;      // width in bits of the next code
     int16_t WidthLimit = 0;     // 2^CodeWidth
-    int16_t PreviousCode = kCodeUnset; // last data code expanded, or kCodeUnset
+    int16_t PreviousCode = CODE_UNSET; // last data code expanded, or CODE_UNSET
     int16_t StackDepth = 0;     // pixels waiting in PixelStack
     int16_t BitCount = 0;       // valid bits in BitBuffer
     uint32_t BitBuffer = 0;     // unused data bits, oldest in the low bits
@@ -70,7 +70,7 @@ struct LzwDecoder {
     // next one on top (at StackDepth - 1), the string's last at the bottom.
     unsigned char PixelStack[kPixelStackSize];
     unsigned char SuffixTable[kTableSize]; // last pixel of each code's string
-    int16_t PrefixTable[kTableSize];       // string less its last pixel, or kCodeUnset
+    int16_t PrefixTable[kTableSize];       // string less its last pixel, or CODE_UNSET
 
     // Where the sub-blocks come from.
     BlockReader ReadBlock = nullptr;

@@ -363,7 +363,7 @@ template <class Strings> struct StringCoder {
     StringCoder(LzwEncoder &state, Strings strings, SubBlockSink &sink, const unsigned char *&next)
         : strings(strings), out(state, &sink), clear_code(static_cast<uint32_t>(state.ClearCodeValue)),
           min_code_size(state.MinCodeSize),
-          current(strings.StringOf(state.CurrentCode == kNoString ? *next++ : static_cast<uint32_t>(state.CurrentCode))),
+          current(strings.StringOf(state.CurrentCode == CODE_NONE ? *next++ : static_cast<uint32_t>(state.CurrentCode))),
           next_code(static_cast<uint32_t>(state.NextCode)) {}
 
     // The string matched so far does not go on with the pixel: writes its
@@ -524,7 +524,7 @@ void StartImage(LzwEncoder &state, int code_size, uint64_t pixels) {
     state.MinCodeSize = static_cast<int16_t>(code_size);
     state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
     state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
-    state.CurrentCode = kNoString;
+    state.CurrentCode = CODE_NONE;
     state.BitCount = 0;
     state.BitBuffer = 0;
     state.BlockBuffer[0] = 0;
@@ -561,7 +561,7 @@ bool FinishImage(LzwEncoder &state, SubBlockSink &sink) {
     CodePacker out(state, &sink);
     const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
     bool ok = true;
-    if (state.CurrentCode != kNoString) ok = out.Put(static_cast<uint32_t>(state.CurrentCode), next_code);
+    if (state.CurrentCode != CODE_NONE) ok = out.Put(static_cast<uint32_t>(state.CurrentCode), next_code);
     ok = ok && out.Put(static_cast<uint32_t>(state.EndCodeValue), next_code) && out.Flush();
     out.Save(state);
     return ok;

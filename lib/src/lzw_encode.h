@@ -29,8 +29,8 @@ inline constexpr int kMaxCodeSize = 8;          // pixels are bytes
 inline constexpr int kMinCodeSize = 2;          // the format's smallest code size
 // NextCode at which a clear code replaces a new string: the last table code
 // (gif_common.h) is never given out.
-inline constexpr uint32_t kTableFull = kMaxTableCode;
-inline constexpr int16_t kNoString = 4097;      // CurrentCode before the image's first pixel
+inline constexpr uint32_t kTableFull = MAX_TABLE_CODE;
+inline constexpr int16_t CODE_NONE = 4097;      // CurrentCode before the image's first pixel
 inline constexpr int kChildTableMaxCodeSize = 4; // code sizes looked up in the child table
 inline constexpr uint32_t kRootChildEntries = 256 * 256; // strings of two pixels at code size 8
 
@@ -56,7 +56,7 @@ struct LzwEncoder {
     int16_t NextCode = 0;       // code of the next new string
     int16_t CodeWidth = 0;      // width in bits of the next code written
     int16_t WidthLimit = 0;     // 2^CodeWidth
-    int16_t CurrentCode = 0;    // code of the string matched so far, or kNoString
+    int16_t CurrentCode = 0;    // code of the string matched so far, or CODE_NONE
     int16_t BitCount = 0;       // valid bits in BitBuffer (0..7 between calls)
     uint32_t BitBuffer = 0;     // code bits not yet stored, oldest lowest
     // Byte 0: number of data bytes collected (0..255); bytes 1..255: the

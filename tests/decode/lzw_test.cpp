@@ -13,7 +13,7 @@
 namespace {
 
 using namespace decode_test;
-using pixkit::decode::kCodeUnset;
+using pixkit::decode::CODE_UNSET;
 using pixkit::decode::GifDecoderState;
 
 GifDecoderState &State(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
@@ -301,7 +301,7 @@ TEST(LzwDecoding, WidthStaysAt12AfterTheTableIsFull) {
     EXPECT_EQ(state.WidthLimit, 4096);
     EXPECT_EQ(state.CodeCounter, pixkit::decode::kCodeCounterLimit);
     const int16_t last_prefix = state.PrefixTable[4095];
-    EXPECT_NE(last_prefix, kCodeUnset);
+    EXPECT_NE(last_prefix, CODE_UNSET);
     ASSERT_EQ(DGifGetLine(gif, out.data() + 120 * 60, 120 * 40), 1);
     State(gif).MakeStateReadable();
     EXPECT_EQ(state.PrefixTable[4095], last_prefix);
@@ -493,11 +493,11 @@ TEST(LzwDecoding, StateAtTheImageStart) {
     EXPECT_EQ(state.CodeCounter, 6);
     EXPECT_EQ(state.CodeWidth, 3);
     EXPECT_EQ(state.WidthLimit, 8);
-    EXPECT_EQ(state.PreviousCode, kCodeUnset);
+    EXPECT_EQ(state.PreviousCode, CODE_UNSET);
     EXPECT_EQ(state.StackDepth, 0);
     EXPECT_EQ(state.BitCount, 0);
     EXPECT_EQ(state.PixelsLeft, 3u);
-    for (int16_t prefix : state.PrefixTable) ASSERT_EQ(prefix, kCodeUnset);
+    for (int16_t prefix : state.PrefixTable) ASSERT_EQ(prefix, CODE_UNSET);
     unsigned char pixel;
     ASSERT_EQ(DGifGetPixel(gif, &pixel), 1); // reads clear and 1: 6 bits of the first byte
     State(gif).MakeStateReadable();
