@@ -3,10 +3,12 @@
 // to the LZW decoder (lzw_decode.h) for the caller's rows, and closing.
 //
 // The C entry points at the end check their record, call the internals and
-// store a failure's code in _GifError; the internals return 0 or the code.
+// store a failure's code in _GifError (Report, ReportOpen); the internals
+// return kOk or the code.
 #include <pixkit/gif.h>
 
 #include "alloc.h"
+#include "gif_common.h"
 #include "gif_decode_state.h"
 #include "gif_format.h"
 
@@ -33,21 +35,18 @@ constexpr std::size_t kHeaderLength = 6;
 // table changes ImageBitsPerPixel and leaves the older map in place.
 constexpr std::size_t kColorMapCapacity = 256;
 
-GifDecoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifDecoderState *>(gif->Private); }
-
-// The first 16-bit word of either side's state holds the flags; bit 0 set
-// means the encoder opened the record. A missing record is no reader either.
-bool OpenedForWrite(const GifFileInfo *gif) {
-    if (gif == nullptr || gif->Private == nullptr) return true;
-    uint16_t flags = 0;
-    std::memcpy(&flags, gif->Private, sizeof flags);
-    return (flags & STATE_OPENED_FOR_WRITE) != 0;
+// The decoder state of a record opened for reading, else nullptr: the
+// encoder opened it, or there is no record or state at all.
+GifDecoderState *ReaderOf(GifFileInfo *gif) {
+    if (gif == nullptr || gif->Private == nullptr || (StateFlagsOf(gif) & kOpenedForWrite) != 0) return nullptr;
+    return static_cast<GifDecoderState *>(gif->Private);
 }
 
-int16_t Finish(Status status) {
-    if (status == kOk) return 1;
-    _GifError = status;
-    return 0;
+// An entry point's work: `step` on the reader's state, its outcome
+// reported; a record that is no reader's fails with DEC_ERR_NOT_FOR_READ.
+template <class Step> int16_t OnReader(GifFileInfo *gif, Step step) {
+    GifDecoderState *state = ReaderOf(gif);
+    return Report(state != nullptr ? step(*state) : Status{DEC_ERR_NOT_FOR_READ});
 }
 
 // One stream belongs to one caller at a time, so reads take no lock.
@@ -122,13 +121,10 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     }
     unsigned char code_size = 0;
     if (!ReadBytes(state.Stream, &code_size, 1)) return DEC_ERR_READ;
-    if (code_size > MAX_MIN_CODE_SIZE) {
+    if (code_size > kMaxMinCodeSize) {
         // Its clear code and first width would not fit the tables: the image
         // cannot be decoded, and nothing of it will be.
-        state.MinCodeSize = code_size;
-        state.BlockBuffer[0] = 0;
-        state.BitCount = 0;
-        state.BitBuffer = 0;
+        state.Refuse(code_size);
         return DEC_ERR_DEFECTIVE_IMAGE;
     }
     state.Start(code_size);
@@ -139,8 +135,8 @@ Status ReadImageDesc(GifFileInfo &gif, GifDecoderState &state) {
     return kOk;
 }
 
-// Reads one sub-block into BlockBuffer (byte 0 its length), or stores
-// nullptr at the zero-length sub-block.
+// Reads one sub-block into the decoder's SubBlock (byte 0 its length), or
+// stores nullptr at the zero-length sub-block.
 Status ReadSubBlock(GifDecoderState &state, unsigned char **block) {
     unsigned char length = 0;
     if (!ReadBytes(state.Stream, &length, 1)) return DEC_ERR_READ;
@@ -148,14 +144,15 @@ Status ReadSubBlock(GifDecoderState &state, unsigned char **block) {
         *block = nullptr;
         return kOk;
     }
-    *block = state.BlockBuffer;
-    state.BlockBuffer[0] = length;
-    if (!ReadBytes(state.Stream, state.BlockBuffer + 1, length)) return DEC_ERR_READ;
+    unsigned char *buffer = state.SubBlock();
+    *block = buffer;
+    buffer[0] = length;
+    if (!ReadBytes(state.Stream, buffer + 1, length)) return DEC_ERR_READ;
     return kOk;
 }
 
 // The LZW decoder's sub-blocks: the next one of the image data, into
-// `block`, which is the state's BlockBuffer (the decoder asks only once it
+// `block`, which is the decoder's SubBlock (the decoder asks only once it
 // is used up, its count 0). The zero-length sub-block here means the data
 // ended before the image did.
 Status ReadDataBlock(void *context, unsigned char *block) {
@@ -180,7 +177,7 @@ Status GetCodeNext(GifDecoderState &state, unsigned char **block) {
         if (*block != nullptr) return kOk;
     }
     *block = nullptr;
-    state.BlockBuffer[0] = 0;
+    state.EndInput();
     state.PixelsLeft = 0;
     state.DataEnded = true;
     return kOk;
@@ -213,16 +210,25 @@ Status ReadPixels(GifDecoderState &state, unsigned char *out, int32_t length) {
     return kOk;
 }
 
+// The next raw sub-block (GetCodeNext), with the state made readable first
+// for the code-by-code or row reading that may follow; with `code_size`,
+// the image's code size too.
+Status GetCode(GifDecoderState &state, int16_t *code_size, unsigned char **block) {
+    state.MakeStateReadable();
+    if (code_size != nullptr) *code_size = state.CodeSize();
+    return GetCodeNext(state, block);
+}
+
 Status GetLZCode(GifDecoderState &state, int16_t *code) {
-    if (state.MinCodeSize > MAX_MIN_CODE_SIZE) return DEC_ERR_DEFECTIVE_IMAGE;
+    if (!state.CodeSizeFits()) return DEC_ERR_DEFECTIVE_IMAGE;
     state.EmptyImageUnread = false;
     int next = 0;
     if (Status status = state.NextCode(&next)) return status;
     *code = static_cast<int16_t>(next);
-    if (next == state.EndCodeValue) {
+    if (state.IsEndCode(next)) {
         if (Status status = SkipImageData(state)) return status;
         *code = -1;
-    } else if (next == state.ClearCodeValue) {
+    } else if (state.IsClearCode(next)) {
         state.RestartCodes();
     }
     return kOk;
@@ -245,6 +251,14 @@ Status ReadRecordType(GifDecoderState &state, GifRecordKind *kind) {
     }
 }
 
+// An extension's code and its first sub-block.
+Status ReadExtension(GifDecoderState &state, int16_t *code, unsigned char **block) {
+    unsigned char byte = 0;
+    if (!ReadBytes(state.Stream, &byte, 1)) return DEC_ERR_READ;
+    *code = byte;
+    return ReadSubBlock(state, block);
+}
+
 // ------------------------------------------------------------ opening
 
 struct StreamCloser {
@@ -254,70 +268,66 @@ struct StreamCloser {
     }
 };
 
+// Readies a new record and state on `stream`, which reads `handle`: until
+// the first image there are no data, so the decoding state is valid but
+// every code request finds the data ended.
+void AttachState(GifFileInfo &gif, GifDecoderState &state, std::FILE *stream, int16_t handle) {
+    state.Stream = stream;
+    state.Handle = handle;
+    state.StateFlags = 0;
+    state.Attach(ReadDataBlock, &state);
+    state.DataEnded = true;
+    gif.Private = &state;
+    gif.ScreenColorMap = nullptr;
+    gif.ImageColorMap = nullptr;
+}
+
+// The header and the screen descriptor; the version is not looked at.
+Status ReadHeader(GifFileInfo &gif, GifDecoderState &state) {
+    char header[kHeaderLength];
+    if (!ReadBytes(state.Stream, header, sizeof header)) return DEC_ERR_READ;
+    if (std::memcmp(header, kSignature, kSignatureLength) != 0) return DEC_ERR_NOT_GIF;
+    return ReadScreenDesc(gif, state);
+}
+
 // Opens the decoder on `stream`, which reads `handle` and has done no
-// input yet; on failure the stream is closed.
-GifFileInfo *OpenOnStream(std::FILE *stream, int16_t handle) {
+// input yet, into `opened`; on failure the stream is closed.
+Status OpenOnStream(std::FILE *stream, int16_t handle, Owned<GifFileInfo> &opened) {
     StreamCloser unbuffered_closer{stream};
     Owned<GifFileInfo> gif(detail::TryNew<GifFileInfo>());
     Owned<GifDecoderState> state(gif ? detail::TryNew<GifDecoderState>() : nullptr);
-    if (!state) {
-        _GifError = DEC_ERR_NO_MEMORY;
-        return nullptr;
-    }
+    if (!state) return DEC_ERR_NO_MEMORY;
     // The state holds the stream's buffer: from here on the stream closes
     // before the state goes, while its buffer still exists.
     unbuffered_closer.stream = nullptr;
     StreamCloser closer{stream};
-    if (std::setvbuf(stream, state->StreamBuffer, _IOFBF, STREAM_BUFFER_SIZE) != 0) {
-        _GifError = DEC_ERR_OPEN;
-        return nullptr;
-    }
-    state->Stream = stream;
-    state->Handle = handle;
-    state->StateFlags = 0;
-    // Until the first image there are no data: the decoding state is valid
-    // but every code request finds the data ended.
-    state->ReadBlock = ReadDataBlock;
-    state->ReadContext = state.get();
-    state->Start(2);
-    state->DataEnded = true;
-    // Sub-blocks read out of turn (DGifGetCode, then codes or rows) make the
-    // code reader take bytes of BlockBuffer that no sub-block wrote, and
-    // tables mixed up that way can reach suffixes never defined: these read
-    // as zeros, not as what the memory held before.
-    std::memset(state->BlockBuffer, 0, sizeof state->BlockBuffer);
-    std::memset(state->SuffixTable, 0, sizeof state->SuffixTable);
-    gif->Private = state.get();
-    gif->ScreenColorMap = nullptr;
-    gif->ImageColorMap = nullptr;
-
-    Status status = kOk;
-    char header[kHeaderLength];
-    if (!ReadBytes(stream, header, sizeof header))
-        status = DEC_ERR_READ;
-    else if (std::memcmp(header, kSignature, kSignatureLength) != 0) // the version is not looked at
-        status = DEC_ERR_NOT_GIF;
-    else
-        status = ReadScreenDesc(*gif, *state);
-    if (status != kOk) {
+    if (std::setvbuf(stream, state->StreamBuffer, _IOFBF, kStreamBufferSize) != 0) return DEC_ERR_OPEN;
+    AttachState(*gif, *state, stream, handle);
+    if (Status status = ReadHeader(*gif, *state)) {
         ReleaseColorMap(gif->ScreenColorMap);
-        _GifError = status;
-        return nullptr;
+        return status;
     }
     closer.stream = nullptr;
     state.release();
-    _GifError = 0;
-    return gif.release();
+    opened = std::move(gif);
+    return kOk;
 }
 
-GifFileInfo *OpenOnHandle(int16_t handle) {
+Status OpenOnHandle(int16_t handle, Owned<GifFileInfo> &opened) {
     std::FILE *stream = ::fdopen(handle, "rb");
     if (stream == nullptr) {
         ::close(handle);
-        _GifError = DEC_ERR_OPEN;
-        return nullptr;
+        return DEC_ERR_OPEN;
     }
-    return OpenOnStream(stream, handle);
+    return OpenOnStream(stream, handle, opened);
+}
+
+// Releases the record, its maps and the state; the stream closes before
+// its buffer, which lives in the state, goes.
+Status Close(Owned<GifFileInfo> gif, Owned<GifDecoderState> state) {
+    ReleaseColorMap(gif->ImageColorMap);
+    ReleaseColorMap(gif->ScreenColorMap);
+    return std::fclose(state->Stream) == 0 ? kOk : Status{DEC_ERR_CLOSE};
 }
 
 } // namespace
@@ -325,6 +335,7 @@ GifFileInfo *OpenOnHandle(int16_t handle) {
 
 // ------------------------------------------------------------ entry points
 
+using namespace pixkit;
 using namespace pixkit::decode;
 
 extern "C" {
@@ -337,84 +348,66 @@ GifFileInfo *DGifOpenFileName(const char *FileName) {
     const int handle = stream ? ::fileno(stream) : -1;
     if (handle < 0 || handle > INT16_MAX) {
         if (stream != nullptr) std::fclose(stream);
-        _GifError = DEC_ERR_OPEN;
-        return nullptr;
+        return ReportOpen(DEC_ERR_OPEN);
     }
-    return OpenOnStream(stream, static_cast<int16_t>(handle));
+    Owned<GifFileInfo> gif;
+    const Status status = OpenOnStream(stream, static_cast<int16_t>(handle), gif);
+    return ReportOpen(status, std::move(gif));
 }
 
-GifFileInfo *DGifOpenFileHandle(int16_t FileHandle) { return OpenOnHandle(FileHandle); }
+GifFileInfo *DGifOpenFileHandle(int16_t FileHandle) {
+    Owned<GifFileInfo> gif;
+    const Status status = OpenOnHandle(FileHandle, gif);
+    return ReportOpen(status, std::move(gif));
+}
 
 int16_t DGifGetScreenDesc(GifFileInfo *GifFile) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(ReadScreenDesc(*GifFile, StateOf(GifFile)));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadScreenDesc(*GifFile, state); });
 }
 
 int16_t DGifGetRecordType(GifFileInfo *GifFile, GifRecordKind *Kind) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(ReadRecordType(StateOf(GifFile), Kind));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadRecordType(state, Kind); });
 }
 
 int16_t DGifGetImageDesc(GifFileInfo *GifFile) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(ReadImageDesc(*GifFile, StateOf(GifFile)));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadImageDesc(*GifFile, state); });
 }
 
 int16_t DGifGetLine(GifFileInfo *GifFile, unsigned char *Line, int32_t LineLen) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    if (LineLen == 0) LineLen = GifFile->ImageWidth;
-    return Finish(ReadPixels(StateOf(GifFile), Line, LineLen));
+    return OnReader(GifFile, [&](GifDecoderState &state) {
+        return ReadPixels(state, Line, LineLen == 0 ? GifFile->ImageWidth : LineLen);
+    });
 }
 
 int16_t DGifGetPixel(GifFileInfo *GifFile, unsigned char *Pixel) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(ReadPixels(StateOf(GifFile), Pixel, 1));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadPixels(state, Pixel, 1); });
 }
 
 int16_t DGifGetExtension(GifFileInfo *GifFile, int16_t *ExtCode, unsigned char **Extension) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    GifDecoderState &state = StateOf(GifFile);
-    unsigned char code = 0;
-    if (!ReadBytes(state.Stream, &code, 1)) return Finish(DEC_ERR_READ);
-    *ExtCode = code;
-    return Finish(ReadSubBlock(state, Extension));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadExtension(state, ExtCode, Extension); });
 }
 
 int16_t DGifGetExtensionNext(GifFileInfo *GifFile, unsigned char **Extension) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(ReadSubBlock(StateOf(GifFile), Extension));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return ReadSubBlock(state, Extension); });
 }
 
 int16_t DGifGetCode(GifFileInfo *GifFile, int16_t *CodeSize, unsigned char **CodeBlock) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    GifDecoderState &state = StateOf(GifFile);
-    state.MakeStateReadable();
-    *CodeSize = state.MinCodeSize;
-    return Finish(GetCodeNext(state, CodeBlock));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return GetCode(state, CodeSize, CodeBlock); });
 }
 
 int16_t DGifGetCodeNext(GifFileInfo *GifFile, unsigned char **CodeBlock) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    GifDecoderState &state = StateOf(GifFile);
-    state.MakeStateReadable();
-    return Finish(GetCodeNext(state, CodeBlock));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return GetCode(state, nullptr, CodeBlock); });
 }
 
 int16_t DGifGetLZCodes(GifFileInfo *GifFile, int16_t *Code) {
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    return Finish(GetLZCode(StateOf(GifFile), Code));
+    return OnReader(GifFile, [&](GifDecoderState &state) { return GetLZCode(state, Code); });
 }
 
 int16_t DGifCloseFile(GifFileInfo *GifFile) {
     if (GifFile == nullptr) return 0;
-    if (OpenedForWrite(GifFile)) return Finish(DEC_ERR_NOT_FOR_READ);
-    Owned<GifDecoderState> state(&StateOf(GifFile));
-    Owned<GifFileInfo> gif(GifFile);
-    ReleaseColorMap(gif->ImageColorMap);
-    ReleaseColorMap(gif->ScreenColorMap);
-    // The stream closes before its buffer, which lives in the state, goes.
-    const bool closed = std::fclose(state->Stream) == 0;
-    return Finish(closed ? kOk : Status{DEC_ERR_CLOSE});
+    return OnReader(GifFile, [&](GifDecoderState &state) {
+        return Close(Owned<GifFileInfo>(GifFile), Owned<GifDecoderState>(&state));
+    });
 }
 
 } // extern "C"

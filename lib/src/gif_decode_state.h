@@ -2,29 +2,18 @@
 // library and its tests.
 #pragma once
 
+#include "gif_common.h"
 #include "lzw_decode.h"
 
 #include <pixkit/gif.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace pixkit::decode {
 
-// Bit 0 of StateFlags, shared with the encoder's state: the stream was
-// opened for writing. A decoder stream never sets it.
-inline constexpr uint16_t STATE_OPENED_FOR_WRITE = 1;
-
-inline constexpr std::size_t STREAM_BUFFER_SIZE = 16384;
-
-// The first fields of the state, which come before the LZW decoder's.
-struct DecoderHead {
-    uint16_t StateFlags = 0; // STATE_OPENED_FOR_WRITE; always 0 here
-    int16_t Handle = -1;     // the file handle Stream reads from
-};
-
-struct GifDecoderState : DecoderHead, LzwDecoder {
+// The head's StateFlags is always 0 here: kOpenedForWrite is the encoder's.
+struct GifDecoderState : StateHead, LzwDecoder {
     uint32_t PixelsLeft = 0; // pixels of the image not yet requested
     std::FILE *Stream = nullptr;
     // The image's sub-blocks have all been read (the zero-length one has
@@ -33,8 +22,9 @@ struct GifDecoderState : DecoderHead, LzwDecoder {
     // The current image has no pixels and nothing of its data has been
     // read: the next record request skips them first.
     bool EmptyImageUnread = false;
-    // The 16384-byte buffer of Stream; it lives as long as the state.
-    char StreamBuffer[STREAM_BUFFER_SIZE];
+    // The kStreamBufferSize-byte buffer of Stream; it lives as long as the
+    // state.
+    char StreamBuffer[kStreamBufferSize];
 
     // Provided, so that a new state is not zero-filled first.
     GifDecoderState() noexcept {}

@@ -5,6 +5,7 @@
 #include <pixkit/gif.h>
 
 #include "alloc.h"
+#include "gif_common.h"
 #include "lzw_encode.h"
 
 #include <array>
@@ -12,44 +13,39 @@
 #include <cstdio>
 #include <memory>
 
-// Bits of StateFlags. Bit 0 means the same in the decoder's state (where it
-// is always 0), which is how each side recognises the other's records.
-enum : uint16_t {
-    ENC_STATE_WRITING = 1,     // opened for writing
-    ENC_STATE_SCREEN_SET = 2,  // the screen descriptor has been written
-    ENC_STATE_IMAGE_SET = 4,   // an image descriptor has been written
-};
+namespace pixkit::encode {
+
+// The encoder's bits of StateFlags, beside kOpenedForWrite (gif_common.h),
+// which every writer's state has.
+inline constexpr uint16_t kScreenWritten = 2; // the screen descriptor has been written
+inline constexpr uint16_t kImageWritten = 4;  // an image descriptor has been written
 
 // PixelMasks[n] = 2^n - 1, indexed by MinCodeSize (2..8 in use).
 inline constexpr std::array<unsigned char, 9> PixelMasks{0x00, 0x01, 0x03, 0x07, 0x0F,
                                                          0x1F, 0x3F, 0x7F, 0xFF};
-
-// The stream's buffer: GIF output is written through a fully buffered stream
-// of this size.
-inline constexpr std::size_t kStreamBufferSize = 16384;
 
 struct GifStreamCloser {
     void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
 };
 
 struct GifColorMapRelease {
-    void operator()(GifColorEntry *map) const noexcept { pixkit::detail::Release(map); }
+    void operator()(GifColorEntry *map) const noexcept { detail::Release(map); }
 };
 // An encoder-owned copy of a colour map; GifFileInfo's map fields point at it.
 using GifColorMapCopy = std::unique_ptr<GifColorEntry[], GifColorMapRelease>;
 
-struct GifEncoderState {
+struct GifEncoderState : StateHead {
     // Nothing is zeroed at allocation: the fields have their initial values
     // below, the tables and buffers are set up where they are first used.
     GifEncoderState() noexcept {}
     // The stream goes first: it flushes into StreamBuffer when it closes.
     ~GifEncoderState() { Stream.reset(); }
 
-    uint16_t StateFlags = 0;     // ENC_STATE_* bits; none is ever cleared
-    int16_t Handle = -1;         // the file handle the stream writes to
+    // StateFlags: kOpenedForWrite, kScreenWritten, kImageWritten; none is
+    // ever cleared. Handle: the file handle the stream writes to.
     // The LZW code stream of the current image (MinCodeSize, NextCode,
     // CodeWidth, CurrentCode, BitBuffer, BlockBuffer, CodeTable, ...).
-    pixkit::lzw::EncodeState Lzw;
+    LzwEncoder Lzw;
     // Pixels of the current image not yet given: width * height at its
     // descriptor (up to 65535 * 65535, hence 64 bits), lowered by each pixel
     // call. Negative once a call offered more pixels than were left: the call
@@ -61,7 +57,9 @@ struct GifEncoderState {
     // ImageColorMap point at.
     GifColorMapCopy ScreenMapCopy;
     GifColorMapCopy ImageMapCopy;
-    // The stream's 16384-byte buffer (the C library ignores a requested size
+    // The stream's buffer (the C library ignores a requested size
     // unless it is given the buffer).
     unsigned char StreamBuffer[kStreamBufferSize];
 };
+
+} // namespace pixkit::encode

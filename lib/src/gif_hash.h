@@ -1,5 +1,5 @@
-// The encoder's string-code table: maps a string (a known code followed by
-// one pixel) to the code that string was given.
+// A string-code table for LZW encoding: maps a string (a known code
+// followed by one pixel) to the code that string was given.
 //
 // 8192 slots of 32 bits, open addressing with linear probing. A slot holds
 // the string's key in bits 31..12 and its code in bits 11..0; a slot whose
@@ -8,8 +8,14 @@
 // clears the encoder enters at most 4089 strings, so every probe ends at an
 // empty slot.
 //
-// The lookup and the insertion are inline: they are the encoder's per-pixel
-// path.
+// _InitHashTable, _ClearHashTable, _InsertHashTable and _ExistsHashTable
+// (with _HashSlot, the home slot) are the table's interface, with the
+// names and behaviour the library documents for it. The encoder's own
+// dictionary (lzw_encode.cpp) stands beside them: it keeps its strings in
+// the same block and slot format (GifHashTable, _ClearHashTable,
+// _HashEntry) but probes from a home slot of its own; it neither looks up
+// through _ExistsHashTable nor enters through _InsertHashTable, which only
+// the tests call.
 #pragma once
 
 #include "alloc.h"
@@ -38,9 +44,7 @@ constexpr uint32_t _HashSlot(uint32_t Key) {
 }
 
 // The slot that holds Key, or the first empty slot of its probe sequence
-// (where Key would be entered). Shared by the lookup and the insertion, and
-// used directly by the encoder so that a failed lookup and the insertion
-// that follows it probe only once.
+// (where Key would be entered): the probe of _ExistsHashTable.
 inline uint32_t _ProbeHashTable(const GifHashTable *Table, uint32_t Key) {
     uint32_t slot = _HashSlot(Key);
     for (;;) {
@@ -56,7 +60,7 @@ constexpr uint32_t _HashEntry(uint32_t Key, int16_t Code) {
 }
 
 // Enters Key with Code into the first empty slot from Key's home slot on.
-// Key must not be in the table yet (the encoder enters only keys that its
+// Key must not be in the table yet (an encoder enters only keys that its
 // lookup did not find).
 inline void _InsertHashTable(GifHashTable *Table, uint32_t Key, int16_t Code) {
     uint32_t slot = _HashSlot(Key);

@@ -51,13 +51,13 @@ Status FillBits(LzwDecoder &lzw, int width) {
 }
 
 // Counts a code read: the width grows by one once the slot 2^width - 1 has
-// been named, and at width 12 the counter stops at CODE_COUNTER_LIMIT.
+// been named, and at width 12 the counter stops at kCodeCounterLimit.
 // While the counter is within `mask` (2^width - 1) a code costs one
 // comparison and one addition.
 inline void CountCode(int &counter, int &width, uint32_t &mask) {
     if (static_cast<uint32_t>(counter) > mask) [[unlikely]] {
         if (width == MAX_CODE_WIDTH) {
-            if (counter == CODE_COUNTER_LIMIT) return;
+            if (counter == kCodeCounterLimit) return;
         } else {
             ++width;
             mask = (1u << width) - 1;
@@ -91,7 +91,7 @@ struct BitInput {
             start = next = lzw.BlockBuffer + block_index;
             // An index and count that run past the buffer (sub-blocks read
             // out of turn) are left to NextByte, which wraps the index.
-            end = next + std::min<int>(block_count, static_cast<int>(BLOCK_BUFFER_SIZE) - block_index);
+            end = next + std::min<int>(block_count, static_cast<int>(kBlockBufferSize) - block_index);
         }
     }
 
@@ -149,18 +149,18 @@ struct BitInput {
 // up to 15 bytes past its end are written too. src lies before dst, and
 // the string's own bytes end at or before dst.
 inline void CopyStep(unsigned char *dst, const unsigned char *src) {
-    unsigned char step[COPY_STEP];
-    std::memcpy(step, src, COPY_STEP);
-    std::memcpy(dst, step, COPY_STEP);
+    unsigned char step[kCopyStep];
+    std::memcpy(step, src, kCopyStep);
+    std::memcpy(dst, step, kCopyStep);
 }
 inline void CopyString(unsigned char *dst, const unsigned char *src, uint32_t length) {
     CopyStep(dst, src);
-    for (uint32_t done = COPY_STEP; done < length; done += COPY_STEP) CopyStep(dst + done, src + done);
+    for (uint32_t done = kCopyStep; done < length; done += kCopyStep) CopyStep(dst + done, src + done);
 }
 
 // The slots below this one are defined, from EndCodeValue + 1 on, while
-// the strings are copied from the window (at most TABLE_SIZE).
-inline int DefinedEnd(int counter) { return std::min(counter - 1, static_cast<int>(TABLE_SIZE)); }
+// the strings are copied from the window (at most kTableSize).
+inline int DefinedEnd(int counter) { return std::min(counter - 1, static_cast<int>(kTableSize)); }
 
 // Notes in SuffixTable the last pixel of each code defined below
 // `defined_end` whose string stands in the window, for the state shown.
@@ -193,7 +193,7 @@ struct Request {
 // places follow it.
 void PlaceWindow(LzwDecoder &lzw, uint32_t base) {
     lzw.WindowBase = base;
-    const uint32_t literals_at = base + static_cast<uint32_t>(WINDOW_SIZE);
+    const uint32_t literals_at = base + static_cast<uint32_t>(kWindowSize);
     for (int code = 0; code < lzw.ClearCodeValue; ++code) lzw.StringAt[code] = literals_at + code;
 }
 
@@ -206,9 +206,9 @@ void PlaceLiterals(LzwDecoder &lzw) {
     lzw.WindowBase = 0;
     const int clear = lzw.ClearCodeValue;
     for (int code = lzw.LiteralsPlaced; code < clear; ++code) {
-        lzw.StringAt[code] = static_cast<uint32_t>(WINDOW_SIZE) + static_cast<uint32_t>(code);
+        lzw.StringAt[code] = static_cast<uint32_t>(kWindowSize) + static_cast<uint32_t>(code);
         lzw.StringLength[code] = 1;
-        lzw.Window[WINDOW_SIZE + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
+        lzw.Window[kWindowSize + static_cast<std::size_t>(code)] = static_cast<unsigned char>(code);
     }
     // The slots of this image begin above its end code.
     lzw.LiteralsPlaced = clear;
@@ -230,12 +230,12 @@ void NoteLeavingPixels(LzwDecoder &lzw, int counter, uint32_t keep_from) {
 
 // Makes room for the next string: copies the request's finished pixels out,
 // notes the last pixels of the strings whose places leave, then moves the
-// newest WINDOW_KEPT bytes to the window's start.
+// newest kWindowKept bytes to the window's start.
 [[gnu::noinline]] uint32_t SlideWindow(LzwDecoder &lzw, Request &request, uint32_t written, int counter) {
     request.CopyOut(lzw, written);
-    const uint32_t keep_from = written - static_cast<uint32_t>(WINDOW_KEPT);
+    const uint32_t keep_from = written - static_cast<uint32_t>(kWindowKept);
     NoteLeavingPixels(lzw, counter, keep_from);
-    std::memmove(lzw.Window, lzw.Window + (keep_from - lzw.WindowBase), WINDOW_KEPT);
+    std::memmove(lzw.Window, lzw.Window + (keep_from - lzw.WindowBase), kWindowKept);
     PlaceWindow(lzw, keep_from);
     return keep_from;
 }
@@ -248,9 +248,9 @@ void NoteLeavingPixels(LzwDecoder &lzw, int counter, uint32_t keep_from) {
 // the slot's first place (positions only grow within an image), so it is
 // out of the window whenever that place is.
 inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
-    const uint32_t at = lzw.StringAt[code], moved = lzw.MovedAt[code];
+    const uint32_t at = lzw.StringAt[code], rebuilt = lzw.RebuiltAt[code];
     if (at >= base) return at;
-    return moved >= base ? moved : 0;
+    return rebuilt >= base ? rebuilt : 0;
 }
 
 // Rebuilds the string of a code whose first place has left the window at
@@ -259,10 +259,10 @@ inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
 // window: that one is copied. The code and each prefix met are noted as
 // standing at dst, so that the next string that needs one of them copies it
 // from there. (The mask keeps a damaged table within bounds.)
-[[gnu::noinline]] void WriteMoved(LzwDecoder &lzw, int code, uint32_t length, uint32_t base, unsigned char *dst) {
-    if (!lzw.MovedInUse) {
-        std::fill(std::begin(lzw.MovedAt), std::end(lzw.MovedAt), 0u);
-        lzw.MovedInUse = true;
+[[gnu::noinline]] void RebuildString(LzwDecoder &lzw, int code, uint32_t length, uint32_t base, unsigned char *dst) {
+    if (!lzw.RebuiltAtValid) {
+        std::fill(std::begin(lzw.RebuiltAt), std::end(lzw.RebuiltAt), 0u);
+        lzw.RebuiltAtValid = true;
     }
     const uint32_t pos = base + static_cast<uint32_t>(dst - lzw.Window);
     uint32_t j = length; // pixels of the string left to write, at dst[0, j)
@@ -273,7 +273,7 @@ inline uint32_t PlaceInWindow(const LzwDecoder &lzw, int code, uint32_t base) {
                 std::memcpy(dst, lzw.Window + (place - base), j);
                 return;
             }
-            lzw.MovedAt[code] = pos;
+            lzw.RebuiltAt[code] = pos;
         }
         dst[--j] = lzw.SuffixTable[code];
         code = lzw.PrefixTable[code];
@@ -287,7 +287,7 @@ inline uint32_t WriteDefined(LzwDecoder &lzw, int code, uint32_t base, unsigned 
     if (at >= base)
         CopyString(dst, lzw.Window + (at - base), length);
     else
-        WriteMoved(lzw, code, length, base, dst);
+        RebuildString(lzw, code, length, base, dst);
     return length;
 }
 
@@ -296,7 +296,7 @@ inline uint32_t WriteDefined(LzwDecoder &lzw, int code, uint32_t base, unsigned 
 // code neither defined nor the slot being defined.
 // (The loop stops at kLastPixelMissing; the request succeeds.)
 constexpr Status kLastPixelMissing = -1;
-Status NoString(bool end_code, bool last_pixel_missing) {
+Status CodeFailure(bool end_code, bool last_pixel_missing) {
     if (!end_code) return DEC_ERR_DEFECTIVE_IMAGE;
     return last_pixel_missing ? kLastPixelMissing : Status{DEC_ERR_EARLY_EOF};
 }
@@ -308,7 +308,7 @@ bool StoppedAtCode(Status status) {
 
 // The state of the decoding loop, which lives in registers while it runs.
 // The previous code's string ends where the next one begins, at `pos`.
-struct Registers {
+struct LoopState {
     uint64_t bits;
     int bit_count;
     int counter, width;
@@ -325,7 +325,7 @@ struct Registers {
 // nothing). The defined codes lie between the end code and the slot, and
 // only the first code after a clear (whose slot is the end code's, which
 // no code reads) has no previous code: so neither needs a test of its own.
-// No string grows past MAX_STRING_LENGTH: a generation defines at most
+// No string grows past kMaxStringLength: a generation defines at most
 // 4093 slots, each one pixel longer than a string before it.
 //
 // Literals are copied from their places like any string, so that codes of
@@ -343,7 +343,7 @@ constexpr Status kStopAhead = -2;
 // Fills the accumulator for the next code; ahead of the requests, from the
 // sub-block alone.
 template <bool kAhead>
-inline Status FillForCode(LzwDecoder &lzw, Registers &r, BitInput &input) {
+inline Status FillForCode(LzwDecoder &lzw, LoopState &r, BitInput &input) {
     input.bits = r.bits, input.count = r.bit_count;
     Status status = kOk;
     if constexpr (kAhead)
@@ -356,7 +356,7 @@ inline Status FillForCode(LzwDecoder &lzw, Registers &r, BitInput &input) {
 
 // Whether decoding ahead takes `code`: a code that writes a string from the
 // window, and not the one after which the width grows.
-inline bool TakenAhead(const LzwDecoder &lzw, const Registers &r, int code, uint32_t base) {
+inline bool TakenAhead(const LzwDecoder &lzw, const LoopState &r, int code, uint32_t base) {
     const int clear = lzw.ClearCodeValue, slot = r.counter - 1;
     if (static_cast<uint32_t>(r.counter) > r.mask) return false;
     if (code == slot) return slot > clear + 1;
@@ -364,7 +364,7 @@ inline bool TakenAhead(const LzwDecoder &lzw, const Registers &r, int code, uint
 }
 
 template <bool kLiteralsApart, bool kAhead>
-[[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base,
+[[gnu::always_inline]] inline Status DecodeCodes(LzwDecoder &lzw, LoopState &r, BitInput &input, uint32_t base,
                                                  uint32_t stop, bool last_pixel_may_miss) {
     const int clear = lzw.ClearCodeValue;
     unsigned char *const window = lzw.Window;
@@ -400,7 +400,7 @@ template <bool kLiteralsApart, bool kAhead>
             previous = dst; // no string
             continue;
         } else {
-            status = NoString(code == clear + 1, dst + 1 == stop_at && last_pixel_may_miss);
+            status = CodeFailure(code == clear + 1, dst + 1 == stop_at && last_pixel_may_miss);
             break;
         }
         if (slot <= MAX_TABLE_CODE) {
@@ -429,7 +429,7 @@ void SetCodes(LzwDecoder &lzw, int counter, int width, int previous, uint32_t pr
 
 // Stores the loop's state into the decoder's fields, as a request that
 // ended there leaves them.
-void StoreState(LzwDecoder &lzw, BitInput input, const Registers &r) {
+void StoreState(LzwDecoder &lzw, BitInput input, const LoopState &r) {
     input.bits = r.bits, input.count = r.bit_count;
     input.Store(lzw);
     SetCodes(lzw, r.counter, r.width, r.previous, r.previous_at, r.pos);
@@ -437,8 +437,8 @@ void StoreState(LzwDecoder &lzw, BitInput input, const Registers &r) {
 
 // Decodes ahead of the request up to `ahead_end`, within the sub-block and
 // the window's room, after noting the state that the request leaves.
-void DecodeAhead(LzwDecoder &lzw, Registers &r, BitInput &input, uint32_t base, uint32_t ahead_end) {
-    const uint32_t stop = std::min(ahead_end, base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1);
+void DecodeAhead(LzwDecoder &lzw, LoopState &r, BitInput &input, uint32_t base, uint32_t ahead_end) {
+    const uint32_t stop = std::min(ahead_end, base + static_cast<uint32_t>(kWindowSize - kWindowRoom) + 1);
     if (stop <= r.pos) return;
     lzw.Resume.Previous = r.previous;
     lzw.Resume.PreviousAt = r.previous_at;
@@ -467,13 +467,13 @@ constexpr int kFewCodes = 8;
 Status DecodeRun(LzwDecoder &lzw, Request &request, bool image_ends, uint32_t ahead_end) {
     BitInput input;
     input.Load(lzw);
-    Registers r{input.bits,     input.count,     lzw.CodeCounter, lzw.CodeWidth, (1u << lzw.CodeWidth) - 1,
+    LoopState r{input.bits,     input.count,     lzw.CodeCounter, lzw.CodeWidth, (1u << lzw.CodeWidth) - 1,
                 lzw.PreviousCode, lzw.PreviousAt, lzw.Written};
     uint32_t base = lzw.WindowBase;
     Status status = kOk;
     while (status == kOk && r.pos < request.target) {
-        if (r.pos - base > WINDOW_SIZE - WINDOW_ROOM) base = SlideWindow(lzw, request, r.pos, r.counter);
-        const uint32_t room_end = base + static_cast<uint32_t>(WINDOW_SIZE - WINDOW_ROOM) + 1;
+        if (r.pos - base > kWindowSize - kWindowRoom) base = SlideWindow(lzw, request, r.pos, r.counter);
+        const uint32_t room_end = base + static_cast<uint32_t>(kWindowSize - kWindowRoom) + 1;
         const bool to_target = request.target <= room_end;
         const uint32_t stop = to_target ? request.target : room_end;
         const bool last_pixel_may_miss = to_target && image_ends;
@@ -642,7 +642,7 @@ void LzwDecoder::Start(int16_t min_code_size) {
     Written = Delivered = 0;
     PlaceLiterals(*this);
     PreviousAt = 0;
-    MovedInUse = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
+    RebuiltAtValid = StepByStep = StateShown = LiteralsApart = DecodedAhead = false;
     NotedFrom = EndCodeValue + 1;
 }
 
@@ -687,6 +687,21 @@ void LzwDecoder::DropWaitingPixels() {
     Delivered = Written;
     StackDepth = 0;
     DecodedAhead = false;
+}
+
+void LzwDecoder::Attach(BlockReader reader, void *context) {
+    ReadBlock = reader;
+    ReadContext = context;
+    Start(2);
+    std::memset(BlockBuffer, 0, sizeof BlockBuffer);
+    std::memset(SuffixTable, 0, sizeof SuffixTable);
+}
+
+void LzwDecoder::Refuse(int16_t min_code_size) {
+    MinCodeSize = min_code_size;
+    BlockBuffer[0] = 0;
+    BitCount = 0;
+    BitBuffer = 0;
 }
 
 } // namespace pixkit::decode

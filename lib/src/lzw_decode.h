@@ -7,48 +7,45 @@
 // stream as well as the sub-blocks of a file (docs/lzw.md).
 #pragma once
 
+#include "gif_common.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace pixkit::decode {
 
-inline constexpr int16_t MAX_TABLE_CODE = 4095; // highest code of the LZW table
-inline constexpr int16_t MAX_CODE_WIDTH = 12;   // code width at which growth stops
-inline constexpr int16_t CODE_UNSET = 4098;     // undefined prefix; also "no previous code"
+// The table's codes end at MAX_TABLE_CODE and widths at MAX_CODE_WIDTH
+// (gif_common.h).
+inline constexpr int16_t CODE_UNSET = 4098; // undefined prefix; also "no previous code"
 
 // Minimum code sizes from 0 to 11 keep every code within the tables; a
 // larger code-size byte makes the image defective.
-inline constexpr int16_t MAX_MIN_CODE_SIZE = 11;
+inline constexpr int16_t kMaxMinCodeSize = 11;
 
-inline constexpr std::size_t TABLE_SIZE = MAX_TABLE_CODE + 1;
-inline constexpr std::size_t BLOCK_BUFFER_SIZE = 256;
-inline constexpr std::size_t PIXEL_STACK_SIZE = 4095;
+inline constexpr std::size_t kBlockBufferSize = 256;
+inline constexpr std::size_t kPixelStackSize = 4095;
 
 // Longest string a code can stand for: 4093 prefix steps, the first pixel
 // and the extra pixel of a code defined by itself.
-inline constexpr std::size_t MAX_STRING_LENGTH = PIXEL_STACK_SIZE;
+inline constexpr std::size_t kMaxStringLength = kPixelStackSize;
 
 // CodeCounter stops here once the table is full at width 12: the slot it
 // names (CodeCounter - 2 = 4096) lies beyond the table, so codes that keep
 // coming before a clear code are decoded without defining new slots.
-inline constexpr int16_t CODE_COUNTER_LIMIT = MAX_TABLE_CODE + 3;
+inline constexpr int16_t kCodeCounterLimit = MAX_TABLE_CODE + 3;
 
 // The window of recent output that strings are copied from: strings are
 // written and read 16 bytes at a time, so it holds the longest string and
 // one copy step more beyond the last pixel written; when it fills up, its
-// newest WINDOW_KEPT bytes move to its start.
-inline constexpr std::size_t COPY_STEP = 16;
-inline constexpr std::size_t WINDOW_SIZE = 64 * 1024;
-inline constexpr std::size_t WINDOW_KEPT = 16 * 1024;
-inline constexpr std::size_t WINDOW_ROOM = MAX_STRING_LENGTH + COPY_STEP;
+// newest kWindowKept bytes move to its start.
+inline constexpr std::size_t kCopyStep = 16;
+inline constexpr std::size_t kWindowSize = 64 * 1024;
+inline constexpr std::size_t kWindowKept = 16 * 1024;
+inline constexpr std::size_t kWindowRoom = kMaxStringLength + kCopyStep;
 // Past the window's end stands the pixel of each literal code (the low 8
 // bits of its value), so that a literal is copied as any string is: the
-// place of literal k is WINDOW_SIZE + k beyond the window's first byte.
-inline constexpr std::size_t LITERAL_ROOM = (std::size_t{1} << MAX_MIN_CODE_SIZE) + COPY_STEP;
-
-// An internal step's outcome: kOk or the DEC_ERR_* code of its failure.
-using Status = int16_t;
-inline constexpr Status kOk = 0;
+// place of literal k is kWindowSize + k beyond the window's first byte.
+inline constexpr std::size_t kLiteralRoom = (std::size_t{1} << kMaxMinCodeSize) + kCopyStep;
 
 // Reads the next data sub-block into `block` (byte 0 its length, 1 to 255,
 // then its data), or fails with the code of the failure: DEC_ERR_READ when
@@ -68,20 +65,42 @@ struct LzwDecoder {
     uint32_t BitBuffer = 0;     // unused data bits, oldest in the low bits
     // One sub-block: byte 0 its length or unread count; once the first data
     // byte is taken, byte 1 the index of the next unread byte.
-    unsigned char BlockBuffer[BLOCK_BUFFER_SIZE];
+    unsigned char BlockBuffer[kBlockBufferSize];
     // Pixels of a string that did not fit into the caller's request, the
     // next one on top (at StackDepth - 1), the string's last at the bottom.
-    unsigned char PixelStack[PIXEL_STACK_SIZE];
-    unsigned char SuffixTable[TABLE_SIZE]; // last pixel of each code's string
-    int16_t PrefixTable[TABLE_SIZE];       // string less its last pixel, or CODE_UNSET
+    unsigned char PixelStack[kPixelStackSize];
+    unsigned char SuffixTable[kTableSize]; // last pixel of each code's string
+    int16_t PrefixTable[kTableSize];       // string less its last pixel, or CODE_UNSET
 
     // Where the sub-blocks come from.
     BlockReader ReadBlock = nullptr;
     void *ReadContext = nullptr;
 
+    // Sets a new decoder up on its source of sub-blocks, before any image:
+    // the decoding state is valid (code size 2) but no data have come. The
+    // sub-block buffer and SuffixTable start as zeros: sub-blocks read out
+    // of turn (raw sub-blocks, then codes or rows) make the code reader take
+    // bytes of BlockBuffer that no sub-block wrote, and tables mixed up that
+    // way can reach suffixes never defined; these read as zeros, not as
+    // what the memory held before.
+    void Attach(BlockReader reader, void *context);
     // Sets up the decoding of a new image (MinCodeSize at most
-    // MAX_MIN_CODE_SIZE): empty input, counters at their start, table empty.
+    // kMaxMinCodeSize): empty input, counters at their start, table empty.
     void Start(int16_t min_code_size);
+    // Takes an image whose code size the tables cannot hold (above
+    // kMaxMinCodeSize): the size is noted and the input emptied; nothing of
+    // the image is decoded.
+    void Refuse(int16_t min_code_size);
+    // Whether the image's code size is one the tables hold (not Refused).
+    bool CodeSizeFits() const { return MinCodeSize <= kMaxMinCodeSize; }
+    int16_t CodeSize() const { return MinCodeSize; }
+    bool IsClearCode(int code) const { return code == ClearCodeValue; }
+    bool IsEndCode(int code) const { return code == EndCodeValue; }
+    // The buffer that sub-blocks are read into, byte 0 their length: the
+    // decoder's own input, and the blocks handed out as they stand.
+    unsigned char *SubBlock() { return BlockBuffer; }
+    // Drops what is left of the current sub-block: the data have ended.
+    void EndInput() { BlockBuffer[0] = 0; }
     // Decodes `count` pixels into out; `image_ends` says that they are the
     // image's last, so that the end code may stand in for the very last.
     // `pixels_after` more pixels of the image follow: some of them may be
@@ -142,21 +161,21 @@ struct LzwDecoder {
     // Where each defined code's string lies in the window: the position of
     // its first pixel (pixels counted from the image's start), its length;
     // for a literal code, its pixel past the window's end and 1.
-    uint32_t StringAt[TABLE_SIZE];
-    uint16_t StringLength[TABLE_SIZE];
+    uint32_t StringAt[kTableSize];
+    uint16_t StringLength[kTableSize];
     // Where the string of PreviousCode begins (it ends at Written; an empty
     // string there when there is none).
     uint32_t PreviousAt = 0;
     // Where the string of a code whose place left the window was last
-    // rebuilt, if MovedInUse (then entries never written are 0): its second
+    // rebuilt, if RebuiltAtValid (then entries never written are 0): its second
     // place, for as long as it is in the window and the code's slot was not
     // defined again.
-    uint32_t MovedAt[TABLE_SIZE];
+    uint32_t RebuiltAt[kTableSize];
     // The first slot whose last pixel was not noted yet as its place left
     // the window.
     int NotedFrom = 0;
-    bool MovedInUse = false;
-    unsigned char Window[WINDOW_SIZE + LITERAL_ROOM];
+    bool RebuiltAtValid = false;
+    unsigned char Window[kWindowSize + kLiteralRoom];
     // The literal codes below this one have their place for a window that
     // begins at position 0, their length and their pixel already (they
     // stay so from image to image until the window moves).

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace pixkit::lzw {
+namespace pixkit::encode {
 namespace {
 
 using format::kSubBlockMax;
@@ -37,12 +37,12 @@ using format::kSubBlockMax;
 // block length held as locals for the length of one call, so that they
 // stay in registers; Save() puts them back.
 struct CodePacker {
-    CodePacker(EncodeState &state, SubBlockSink *sink)
+    CodePacker(LzwEncoder &state, SubBlockSink *sink)
         : bits(state.BitBuffer), count(static_cast<uint32_t>(state.BitCount)),
           width(static_cast<uint32_t>(state.CodeWidth)), limit(static_cast<uint32_t>(state.WidthLimit)),
           length(state.BlockBuffer[0]), block(state.BlockBuffer), sink(sink) {}
 
-    void Save(EncodeState &state) const {
+    void Save(LzwEncoder &state) const {
         state.BitBuffer = static_cast<uint32_t>(bits);
         state.BitCount = static_cast<int16_t>(count);
         state.CodeWidth = static_cast<int16_t>(width);
@@ -122,7 +122,7 @@ template <int Bits> class ChildTable {
 public:
     using Place = uint16_t *; // the entry
 
-    explicit ChildTable(EncodeState &state) : children_(state.Children) {}
+    explicit ChildTable(LzwEncoder &state) : children_(state.Children) {}
 
     static uint32_t StringOf(uint32_t code) { return code << Bits; }
     static const unsigned char *Follow(uint32_t &, const unsigned char *next, const unsigned char *) { return next; }
@@ -139,7 +139,7 @@ public:
 
     // A new generation: only the single pixels are strings.
     void Clear() const { std::memset(children_, 0, sizeof(uint16_t) << (2 * Bits)); }
-    void Save(EncodeState &) const {}
+    void Save(LzwEncoder &) const {}
 
 private:
     uint16_t *children_;
@@ -149,7 +149,7 @@ private:
 // of the entries made since it was last emptied (kept as the hash table's
 // UsedSlots is).
 struct RootChildTable {
-    explicit RootChildTable(EncodeState &state)
+    explicit RootChildTable(LzwEncoder &state)
         : children(state.RootChildren), used(state.UsedRootChildren), used_count(state.UsedRootChildCount),
           clear_code(static_cast<uint32_t>(state.ClearCodeValue)) {}
 
@@ -161,14 +161,14 @@ struct RootChildTable {
     // of two pixels: 4089 at code size 8), or the whole table when its
     // contents are unknown, for every code size.
     void Clear() {
-        if (used_count == EncodeState::kUnknownSlots) {
+        if (used_count == LzwEncoder::kUnknownSlots) {
             std::fill_n(children, kRootChildEntries, uint16_t{0});
         } else {
             for (uint32_t i = 0; i < used_count; ++i) children[used[i]] = 0;
         }
         used_count = 0;
     }
-    void Save(EncodeState &state) const { state.UsedRootChildCount = static_cast<uint16_t>(used_count); }
+    void Save(LzwEncoder &state) const { state.UsedRootChildCount = static_cast<uint16_t>(used_count); }
 
     uint16_t *children;
     uint16_t *used;
@@ -198,7 +198,7 @@ public:
         uint32_t held; // the slot's value, in the table's form
     };
 
-    explicit HashStrings(EncodeState &state)
+    explicit HashStrings(LzwEncoder &state)
         : table_(state.CodeTable.get()), used_(state.UsedSlots), used_count_(state.UsedSlotCount), roots_(state) {}
 
     static uint32_t StringOf(uint32_t code) { return code; }
@@ -244,7 +244,7 @@ public:
         used_count_ = 0;
         roots_.Clear();
     }
-    void Save(EncodeState &state) const {
+    void Save(LzwEncoder &state) const {
         state.UsedSlotCount = static_cast<uint16_t>(used_count_);
         roots_.Save(state);
     }
@@ -258,9 +258,9 @@ private:
     // Without DirectRoots, nothing: the loop of a small image carries no
     // more than the table's fields from call to call.
     struct NoRootChildren {
-        explicit NoRootChildren(EncodeState &) {}
+        explicit NoRootChildren(LzwEncoder &) {}
         void Clear() {}
-        void Save(EncodeState &) const {}
+        void Save(LzwEncoder &) const {}
     };
 
     GifHashTable *table_;
@@ -280,7 +280,7 @@ template <class HashStrings> class CachedStrings {
 public:
     using Place = typename HashStrings::Place;
 
-    explicit CachedStrings(EncodeState &state)
+    explicit CachedStrings(LzwEncoder &state)
         : hashed_(state), recent_(state.RecentChildren), pairs_(state.RecentPairs),
           roots_(static_cast<uint32_t>(state.ClearCodeValue)) {}
 
@@ -328,17 +328,17 @@ public:
     void Enter(const Place &place, uint32_t code) {
         hashed_.Enter(place, code);
         recent_[place.key >> 8] = ((place.key & 0xFF) << 16) | code;
-        recent_[code] = EncodeState::kNoRecentChild;
-        pairs_[code] = EncodeState::kNoRecentPair;
+        recent_[code] = LzwEncoder::kNoRecentChild;
+        pairs_[code] = LzwEncoder::kNoRecentPair;
     }
 
     // A new generation: the single pixels lead nowhere yet.
     void Clear() {
         hashed_.Clear();
-        std::fill_n(recent_, roots_, EncodeState::kNoRecentChild);
-        std::fill_n(pairs_, roots_, EncodeState::kNoRecentPair);
+        std::fill_n(recent_, roots_, LzwEncoder::kNoRecentChild);
+        std::fill_n(pairs_, roots_, LzwEncoder::kNoRecentPair);
     }
-    void Save(EncodeState &state) const { hashed_.Save(state); }
+    void Save(LzwEncoder &state) const { hashed_.Save(state); }
 
 private:
     static constexpr uint32_t kNoCode = ~uint32_t{0};
@@ -360,10 +360,10 @@ private:
 template <class Strings> struct StringCoder {
     // Takes the image's first pixel as the string matched so far when no
     // pixel was given before.
-    StringCoder(EncodeState &state, Strings strings, SubBlockSink &sink, const unsigned char *&next)
+    StringCoder(LzwEncoder &state, Strings strings, SubBlockSink &sink, const unsigned char *&next)
         : strings(strings), out(state, &sink), clear_code(static_cast<uint32_t>(state.ClearCodeValue)),
           min_code_size(state.MinCodeSize),
-          current(strings.StringOf(state.CurrentCode == kNoString ? *next++ : static_cast<uint32_t>(state.CurrentCode))),
+          current(strings.StringOf(state.CurrentCode == CODE_NONE ? *next++ : static_cast<uint32_t>(state.CurrentCode))),
           next_code(static_cast<uint32_t>(state.NextCode)) {}
 
     // The string matched so far does not go on with the pixel: writes its
@@ -388,7 +388,7 @@ template <class Strings> struct StringCoder {
 
     // Puts the fields back; `next` is where the loop stopped, nullptr after
     // a failed write, which leaves CurrentCode as it was.
-    const unsigned char *Save(EncodeState &state, const unsigned char *next) const {
+    const unsigned char *Save(LzwEncoder &state, const unsigned char *next) const {
         out.Save(state);
         strings.Save(state);
         state.NextCode = static_cast<int16_t>(next_code);
@@ -412,7 +412,7 @@ template <class Strings> struct StringCoder {
 // itself (inlined side by side, the hash table's loop lost a few per cent
 // on photographs).
 template <class Strings>
-[[gnu::noinline]] const unsigned char *CodePixels(EncodeState &state, Strings strings, const unsigned char *next,
+[[gnu::noinline]] const unsigned char *CodePixels(LzwEncoder &state, Strings strings, const unsigned char *next,
                                                   const unsigned char *end, SubBlockSink &sink, uint32_t stop_code) {
     StringCoder<Strings> coder(state, strings, sink, next);
     for (; next != end; ++next) {
@@ -440,13 +440,13 @@ constexpr uint32_t kLongStringPixels = 4;
 // After a window: the dictionary for the next one, from the pixels per
 // code of this one. The caches are emptied when they come into use (their
 // entries are kept only while LongStrings).
-void ChooseLoop(EncodeState &state) {
+void ChooseLoop(LzwEncoder &state) {
     const uint32_t next_code = static_cast<uint32_t>(state.NextCode), window = static_cast<uint32_t>(state.WindowCode);
     const uint32_t codes = next_code > window ? next_code - window : kTableFull - window; // else a clear came
     const bool long_strings = state.WindowPixels >= kLongStringPixels * codes;
     if (long_strings && !state.LongStrings) {
-        std::fill_n(state.RecentChildren, next_code, EncodeState::kNoRecentChild);
-        std::fill_n(state.RecentPairs, next_code, EncodeState::kNoRecentPair);
+        std::fill_n(state.RecentChildren, next_code, LzwEncoder::kNoRecentChild);
+        std::fill_n(state.RecentPairs, next_code, LzwEncoder::kNoRecentPair);
     }
     state.LongStrings = long_strings;
     state.WindowCode = state.NextCode;
@@ -455,7 +455,7 @@ void ChooseLoop(EncodeState &state) {
 
 // One window of codes, with or without the caches for long strings.
 template <class HashStrings>
-const unsigned char *CodeWindow(EncodeState &state, const unsigned char *next, const unsigned char *end,
+const unsigned char *CodeWindow(LzwEncoder &state, const unsigned char *next, const unsigned char *end,
                                 SubBlockSink &sink, uint32_t stop_code) {
     return state.LongStrings ? CodePixels(state, CachedStrings<HashStrings>(state), next, end, sink, stop_code)
                              : CodePixels(state, HashStrings(state), next, end, sink, stop_code);
@@ -463,7 +463,7 @@ const unsigned char *CodeWindow(EncodeState &state, const unsigned char *next, c
 
 // Code sizes above kChildTableMaxCodeSize: window after window, each with
 // its dictionary.
-bool EncodeHashed(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
+bool EncodeHashed(LzwEncoder &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
     while (next != end) {
         const unsigned char *from = next;
         const uint32_t stop_code = static_cast<uint32_t>(state.WindowCode) + kWindowCodes;
@@ -479,7 +479,7 @@ bool EncodeHashed(EncodeState &state, const unsigned char *next, const unsigned 
 
 // Code sizes up to kChildTableMaxCodeSize: the child table throughout.
 template <int Bits>
-bool EncodeWithChildren(EncodeState &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
+bool EncodeWithChildren(LzwEncoder &state, const unsigned char *next, const unsigned char *end, SubBlockSink &sink) {
     while (next != end) {
         next = CodePixels(state, ChildTable<Bits>(state), next, end, sink, kTableFull);
         if (!next) return false;
@@ -488,7 +488,7 @@ bool EncodeWithChildren(EncodeState &state, const unsigned char *next, const uns
 }
 
 // Calls fn with the dictionary for the state's code size.
-template <class Fn> auto WithStrings(EncodeState &state, Fn &&fn) {
+template <class Fn> auto WithStrings(LzwEncoder &state, Fn &&fn) {
     switch (state.MinCodeSize) {
     case 2: return fn(ChildTable<2>(state));
     case 3: return fn(ChildTable<3>(state));
@@ -503,28 +503,28 @@ static_assert(kChildTableMaxCodeSize == 4, "WithStrings and EncodePixels list th
 // size not in use, its listed entries emptied if it is known; known to be
 // unknown once the child table writes into its memory. A small image thus
 // never pays for emptying its 128 KB.
-void StartRootChildren(EncodeState &state, int code_size, uint64_t pixels) {
+void StartRootChildren(LzwEncoder &state, int code_size, uint64_t pixels) {
     RootChildTable roots(state);
     state.DirectRoots = code_size > kChildTableMaxCodeSize && pixels >= kLargeImagePixels;
-    if (code_size <= kChildTableMaxCodeSize) roots.used_count = EncodeState::kUnknownSlots;
-    else if (state.DirectRoots || roots.used_count != EncodeState::kUnknownSlots) roots.Clear();
+    if (code_size <= kChildTableMaxCodeSize) roots.used_count = LzwEncoder::kUnknownSlots;
+    else if (state.DirectRoots || roots.used_count != LzwEncoder::kUnknownSlots) roots.Clear();
     roots.Save(state);
 }
 
 } // namespace
 
-bool AllocateCodeTable(EncodeState &state) {
+bool AllocateCodeTable(LzwEncoder &state) {
     // Built in place without a value (TryNew would zero-fill its 32 KB).
     if (void *table = pixkit::detail::TryAllocate(sizeof(GifHashTable)))
         state.CodeTable.reset(::new (table) GifHashTable);
     return state.CodeTable != nullptr;
 }
 
-void StartImage(EncodeState &state, int code_size, uint64_t pixels) {
+void StartImage(LzwEncoder &state, int code_size, uint64_t pixels) {
     state.MinCodeSize = static_cast<int16_t>(code_size);
     state.ClearCodeValue = static_cast<int16_t>(1 << code_size);
     state.EndCodeValue = static_cast<int16_t>(state.ClearCodeValue + 1);
-    state.CurrentCode = kNoString;
+    state.CurrentCode = CODE_NONE;
     state.BitCount = 0;
     state.BitBuffer = 0;
     state.BlockBuffer[0] = 0;
@@ -543,7 +543,7 @@ void StartImage(EncodeState &state, int code_size, uint64_t pixels) {
     out.Save(state);
 }
 
-bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink) {
+bool EncodePixels(LzwEncoder &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink) {
     const int16_t before = state.CurrentCode;
     const unsigned char *end = pixels + count;
     bool ok;
@@ -557,14 +557,14 @@ bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t c
     return ok;
 }
 
-bool FinishImage(EncodeState &state, SubBlockSink &sink) {
+bool FinishImage(LzwEncoder &state, SubBlockSink &sink) {
     CodePacker out(state, &sink);
     const uint32_t next_code = static_cast<uint32_t>(state.NextCode);
     bool ok = true;
-    if (state.CurrentCode != kNoString) ok = out.Put(static_cast<uint32_t>(state.CurrentCode), next_code);
+    if (state.CurrentCode != CODE_NONE) ok = out.Put(static_cast<uint32_t>(state.CurrentCode), next_code);
     ok = ok && out.Put(static_cast<uint32_t>(state.EndCodeValue), next_code) && out.Flush();
     out.Save(state);
     return ok;
 }
 
-} // namespace pixkit::lzw
+} // namespace pixkit::encode

@@ -9,26 +9,28 @@
 // the new string once NextCode has reached 4095, and a code is one bit
 // wider from the code written right after NextCode reached 2^width. How the
 // strings are looked up is this unit's own choice (docs/lzw.md): a direct
-// child table for code sizes up to 4, the hash table of gif_hash.h above
-// (in a large image with a direct table of the strings of two pixels
-// beside it), with caches of each string's most
+// child table for code sizes up to 4, above it a hash table in the slots of
+// gif_hash.h, probed its own way (in a large image with a direct table of
+// the strings of two pixels beside it), with caches of each string's most
 // recent steps in front of it while the strings are long.
 #pragma once
 
 #include "alloc.h"
+#include "gif_common.h"
 #include "gif_format.h"
 #include "gif_hash.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace pixkit::lzw {
+namespace pixkit::encode {
 
 inline constexpr int kMaxCodeSize = 8;          // pixels are bytes
 inline constexpr int kMinCodeSize = 2;          // the format's smallest code size
-inline constexpr int kMaxCodeWidth = 12;        // codes are at most 12 bits wide
-inline constexpr uint32_t kTableFull = 4095;    // NextCode at which a clear code replaces a new string
-inline constexpr int16_t kNoString = 4097;      // CurrentCode before the image's first pixel
+// NextCode at which a clear code replaces a new string: the last table code
+// (gif_common.h) is never given out.
+inline constexpr uint32_t kTableFull = MAX_TABLE_CODE;
+inline constexpr int16_t CODE_NONE = 4097;      // CurrentCode before the image's first pixel
 inline constexpr int kChildTableMaxCodeSize = 4; // code sizes looked up in the child table
 inline constexpr uint32_t kRootChildEntries = 256 * 256; // strings of two pixels at code size 8
 
@@ -45,8 +47,8 @@ protected:
 
 // What the code stream keeps between calls for one image. The fields are
 // the encoder's, by the names its state has always had.
-struct EncodeState {
-    EncodeState() {} // the tables are set up per image, not at allocation
+struct LzwEncoder {
+    LzwEncoder() {} // the tables are set up per image, not at allocation
 
     int16_t MinCodeSize = 0;    // LZW minimum code size of the current image
     int16_t ClearCodeValue = 0; // 2^MinCodeSize
@@ -54,7 +56,7 @@ struct EncodeState {
     int16_t NextCode = 0;       // code of the next new string
     int16_t CodeWidth = 0;      // width in bits of the next code written
     int16_t WidthLimit = 0;     // 2^CodeWidth
-    int16_t CurrentCode = 0;    // code of the string matched so far, or kNoString
+    int16_t CurrentCode = 0;    // code of the string matched so far, or CODE_NONE
     int16_t BitCount = 0;       // valid bits in BitBuffer (0..7 between calls)
     uint32_t BitBuffer = 0;     // code bits not yet stored, oldest lowest
     // Byte 0: number of data bytes collected (0..255); bytes 1..255: the
@@ -69,11 +71,11 @@ struct EncodeState {
     // kUnknownSlots: the table's contents are unknown (as allocated), its
     // first clear fills it whole.
     static constexpr uint16_t kUnknownSlots = 0xFFFF;
-    uint16_t UsedSlots[kTableFull + 1];
+    uint16_t UsedSlots[kTableSize];
     uint16_t UsedSlotCount = kUnknownSlots;
     // Entries of RootChildren made since it was last cleared, kept as
     // UsedSlots is.
-    uint16_t UsedRootChildren[kTableFull + 1];
+    uint16_t UsedRootChildren[kTableSize];
     uint16_t UsedRootChildCount = kUnknownSlots;
     // Whether the single pixels' longer strings are in RootChildren rather
     // than CodeTable: in an image of kLargeImagePixels or more.
@@ -89,12 +91,12 @@ struct EncodeState {
     // its pixel in bits 31..16 and its code in bits 15..0, or kNoRecentChild.
     // Kept, while LongStrings, for every code below NextCode.
     static constexpr uint32_t kNoRecentChild = 0xFFFF0000; // a pixel no image has
-    uint32_t RecentChildren[kTableFull + 1];
+    uint32_t RecentChildren[kTableSize];
     // RecentPairs[code]: the string `code` led to two pixels on, the two
     // pixels (first lowest) in bits 31..16, bit 15 set and its code in bits
     // 11..0, or kNoRecentPair. Kept as RecentChildren is.
     static constexpr uint32_t kNoRecentPair = 0;
-    uint32_t RecentPairs[kTableFull + 1];
+    uint32_t RecentPairs[kTableSize];
     // The strings, for small code sizes: Children[(code << MinCodeSize) +
     // pixel] is the row (code << MinCodeSize) of the string `code` extended
     // by `pixel`, 0 for none (no string has code 0: codes of strings start
@@ -103,7 +105,7 @@ struct EncodeState {
     // RootChildren[code * 256 + pixel]: for a single pixel `code`, the code
     // of the string of it and `pixel`, 0 for none.
     union {
-        uint16_t Children[(kTableFull + 1) << kChildTableMaxCodeSize];
+        uint16_t Children[kTableSize << kChildTableMaxCodeSize];
         uint16_t RootChildren[kRootChildEntries];
     };
     static_assert(sizeof Children == sizeof RootChildren);
@@ -112,7 +114,7 @@ struct EncodeState {
 // Allocates the state's CodeTable and leaves it as allocated: the first
 // image that uses it clears it whole (kUnknownSlots). False when the
 // allocation fails.
-bool AllocateCodeTable(EncodeState &state);
+bool AllocateCodeTable(LzwEncoder &state);
 
 // Images of at least this many pixels look the strings of two pixels up
 // directly (RootChildren): the first use of that table in a stream empties
@@ -122,15 +124,15 @@ inline constexpr uint64_t kLargeImagePixels = 32768;
 // Starts an image of the given code size (2..8) and number of pixels:
 // resets the fields and the strings and packs the first clear code
 // (nothing reaches the sink yet).
-void StartImage(EncodeState &state, int code_size, uint64_t pixels = kLargeImagePixels);
+void StartImage(LzwEncoder &state, int code_size, uint64_t pixels = kLargeImagePixels);
 
 // Codes count pixels (each below 2^MinCodeSize) into the image. Returns
 // false when a sub-block could not be written; CurrentCode then keeps its
 // value from before the call.
-bool EncodePixels(EncodeState &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink);
+bool EncodePixels(LzwEncoder &state, const unsigned char *pixels, std::size_t count, SubBlockSink &sink);
 
 // Ends the image: the current string's code (if a pixel was given), the
 // end code, the last bits, the last sub-block and the zero-length one.
-bool FinishImage(EncodeState &state, SubBlockSink &sink);
+bool FinishImage(LzwEncoder &state, SubBlockSink &sink);
 
-} // namespace pixkit::lzw
+} // namespace pixkit::encode

@@ -227,7 +227,7 @@ void ExpectSameTables(const GifDecoderState &got, const LiteralLzw &want, bool a
     for (int k = 0; k < want.StackDepth; ++k) ASSERT_EQ(got.PixelStack[k], want.PixelStack[k]) << where << " stack " << k;
     for (int k = 0; k < 4096; ++k) {
         ASSERT_EQ(got.PrefixTable[k], want.PrefixTable[k]) << where << " prefix " << k;
-        if (want.PrefixTable[k] != LiteralLzw::kCodeUnset) {
+        if (want.PrefixTable[k] != LiteralLzw::CODE_UNSET) {
             ASSERT_EQ(got.SuffixTable[k], want.SuffixTable[k]) << where << " suffix " << k;
         }
     }

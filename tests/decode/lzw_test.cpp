@@ -299,7 +299,7 @@ TEST(LzwDecoding, WidthStaysAt12AfterTheTableIsFull) {
     const GifDecoderState &state = State(gif);
     EXPECT_EQ(state.CodeWidth, 12);
     EXPECT_EQ(state.WidthLimit, 4096);
-    EXPECT_EQ(state.CodeCounter, pixkit::decode::CODE_COUNTER_LIMIT);
+    EXPECT_EQ(state.CodeCounter, pixkit::decode::kCodeCounterLimit);
     const int16_t last_prefix = state.PrefixTable[4095];
     EXPECT_NE(last_prefix, CODE_UNSET);
     ASSERT_EQ(DGifGetLine(gif, out.data() + 120 * 60, 120 * 40), 1);

@@ -121,7 +121,7 @@ TEST(LzwUnit, LongStringsAndOldStringsComeOutWhole) {
         if (!c.clear_when_full) {
             decoder.lzw->MakeStateReadable();
             int old = 0; // defined codes whose place has left the window
-            for (int k = decoder.lzw->EndCodeValue + 1; k <= pixkit::decode::MAX_TABLE_CODE; ++k)
+            for (int k = decoder.lzw->EndCodeValue + 1; k <= pixkit::MAX_TABLE_CODE; ++k)
                 old += decoder.lzw->PrefixTable[k] != pixkit::decode::CODE_UNSET &&
                        decoder.lzw->StringAt[k] < decoder.lzw->WindowBase;
             EXPECT_GT(old, 0) << name;

@@ -23,7 +23,7 @@ using enc_test::ScratchFile;
 
 const GifColorEntry kFourColors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
-GifEncoderState &StateOf(GifFileInfo *gif) { return *static_cast<GifEncoderState *>(gif->Private); }
+pixkit::encode::GifEncoderState &StateOf(GifFileInfo *gif) { return *static_cast<pixkit::encode::GifEncoderState *>(gif->Private); }
 
 // A stream on `file` with a 4-colour global map on a 4 x 2 screen.
 GifFileInfo *OpenWithScreen(const ScratchFile &file) {
@@ -50,7 +50,7 @@ TEST(EncodeOpen, ExistenceTestLeavesAnExistingFileAlone) {
     GifFileInfo *gif = EGifOpenFileName(file.c_str(), 0); // truncates
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(_GifError, 0);
-    EXPECT_EQ(StateOf(gif).StateFlags, ENC_STATE_WRITING);
+    EXPECT_EQ(StateOf(gif).StateFlags, pixkit::kOpenedForWrite);
     ASSERT_EQ(EGifCloseFile(gif), 1);
     EXPECT_EQ(file.Read(), (Bytes{'G', 'I', 'F', '8', '7', 'a', 0x3B}));
 
@@ -110,7 +110,7 @@ TEST(EncodeOpen, FailedAllocations) {
     EXPECT_EQ(EGifPutScreenDesc(gif, 4, 2, 2, 0, 2, kFourColors), 0);
     EXPECT_EQ(_GifError, ENC_ERR_NO_MEMORY);
     EXPECT_EQ(gif->ScreenColorMap, nullptr);
-    EXPECT_EQ(StateOf(gif).StateFlags, ENC_STATE_WRITING);
+    EXPECT_EQ(StateOf(gif).StateFlags, pixkit::kOpenedForWrite);
     pixkit::testing::FailAllocationAfter(-1);
     ASSERT_EQ(EGifPutScreenDesc(gif, 4, 2, 2, 0, 2, kFourColors), 1) << "the stream goes on";
 
@@ -132,9 +132,9 @@ TEST(EncodeOpen, FailedAllocations) {
 TEST(EncodeOrder, FlagsFollowTheCallingOrder) {
     ScratchFile file;
     GifFileInfo *gif = OpenWithScreen(file);
-    EXPECT_EQ(StateOf(gif).StateFlags, ENC_STATE_WRITING | ENC_STATE_SCREEN_SET);
+    EXPECT_EQ(StateOf(gif).StateFlags, pixkit::kOpenedForWrite | pixkit::encode::kScreenWritten);
     ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 4, 2, 0, 2, nullptr), 1);
-    EXPECT_EQ(StateOf(gif).StateFlags, ENC_STATE_WRITING | ENC_STATE_SCREEN_SET | ENC_STATE_IMAGE_SET);
+    EXPECT_EQ(StateOf(gif).StateFlags, pixkit::kOpenedForWrite | pixkit::encode::kScreenWritten | pixkit::encode::kImageWritten);
     EXPECT_EQ(StateOf(gif).PixelsLeft, 8);
     EXPECT_EQ(EGifCloseFile(gif), 1);
 }
@@ -204,7 +204,7 @@ TEST(EncodeOrder, NoColorMapAnywhere) {
     ASSERT_EQ(EGifPutScreenDesc(gif, 4, 2, 2, 0, 2, nullptr), 1);
     EXPECT_EQ(EGifPutImageDesc(gif, 1, 0, 3, 2, 0, 2, nullptr), 0);
     EXPECT_EQ(_GifError, ENC_ERR_NO_COLORMAP);
-    EXPECT_EQ(StateOf(gif).StateFlags & ENC_STATE_IMAGE_SET, 0);
+    EXPECT_EQ(StateOf(gif).StateFlags & pixkit::encode::kImageWritten, 0);
     EXPECT_EQ(EGifPutPixel(gif, 0), 0) << "no image to take pixels";
     EXPECT_EQ(_GifError, ENC_ERR_TOO_MANY_PIXELS);
     ASSERT_EQ(EGifCloseFile(gif), 1);
@@ -239,7 +239,7 @@ TEST(EncodeOrder, ArgumentsTheFieldsCannotCarryAreRefused) {
         EXPECT_EQ(EGifPutScreenDesc(gif, s.width, s.height, s.resolution, 0, s.bits, nullptr), 0);
         EXPECT_EQ(_GifError, ENC_ERR_WRITE);
     }
-    EXPECT_EQ(StateOf(gif).StateFlags, ENC_STATE_WRITING);
+    EXPECT_EQ(StateOf(gif).StateFlags, pixkit::kOpenedForWrite);
     ASSERT_EQ(EGifPutScreenDesc(gif, 65535, 65535, 8, 0, 2, kFourColors), 1);
     const struct {
         int32_t left, top, width, height;
@@ -422,8 +422,8 @@ TEST(EncodeFullDevice, PixelsFailWithDiskFull) {
 void FillStreamBuffer(GifFileInfo *gif, std::size_t used) {
     const auto size_of = [](std::size_t n) { return 2 + n + (n + 254) / 255 + 1; };
     std::size_t length = 0;
-    while (used + size_of(length) < kStreamBufferSize) ++length;
-    ASSERT_EQ(used + size_of(length), kStreamBufferSize);
+    while (used + size_of(length) < pixkit::kStreamBufferSize) ++length;
+    ASSERT_EQ(used + size_of(length), pixkit::kStreamBufferSize);
     const std::vector<unsigned char> data(length, 'x');
     EGifPutExtension(gif, 1, static_cast<int32_t>(length), data.data());
 }
@@ -436,7 +436,7 @@ TEST(EncodeFullDevice, ExaminedWritesFailWithWrite) {
         FillStreamBuffer(gif, 6 + 7); // signature, screen descriptor fields
         EXPECT_EQ(EGifPutScreenDesc(gif, 1, 1, 8, 0, 8, map.data()), 0);
         EXPECT_EQ(_GifError, ENC_ERR_WRITE);
-        EXPECT_EQ(StateOf(gif).StateFlags & ENC_STATE_SCREEN_SET, 0);
+        EXPECT_EQ(StateOf(gif).StateFlags & pixkit::encode::kScreenWritten, 0);
         EXPECT_EQ(EGifCloseFile(gif), 0);
         EXPECT_EQ(_GifError, ENC_ERR_CLOSE);
     }
@@ -447,7 +447,7 @@ TEST(EncodeFullDevice, ExaminedWritesFailWithWrite) {
         FillStreamBuffer(gif, 6 + 7 + 10); // ... and the image descriptor
         EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 1, 1, 0, 8, map.data()), 0);
         EXPECT_EQ(_GifError, ENC_ERR_WRITE);
-        EXPECT_EQ(StateOf(gif).StateFlags & ENC_STATE_IMAGE_SET, 0);
+        EXPECT_EQ(StateOf(gif).StateFlags & pixkit::encode::kImageWritten, 0);
         EXPECT_EQ(EGifCloseFile(gif), 0);
     }
     for (const bool with_block : {true, false}) {

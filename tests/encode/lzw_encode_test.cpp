@@ -18,7 +18,7 @@
 namespace {
 
 using enc_test::Bytes;
-namespace lzw = pixkit::lzw;
+namespace lzw = pixkit::encode;
 
 // Collects the sub-blocks the encoder writes; can be told to fail at one.
 class CollectingSink final : public lzw::SubBlockSink {
@@ -36,8 +36,8 @@ private:
     long fail_at_ = -1;
 };
 
-std::unique_ptr<lzw::EncodeState> NewState() {
-    auto state = std::make_unique<lzw::EncodeState>();
+std::unique_ptr<lzw::LzwEncoder> NewState() {
+    auto state = std::make_unique<lzw::LzwEncoder>();
     EXPECT_TRUE(lzw::AllocateCodeTable(*state));
     return state;
 }

@@ -25,10 +25,10 @@ namespace pixkit::test {
 
 class LiteralLzw {
   public:
-    static constexpr int kMaxTableCode = 4095;
-    static constexpr int kMaxCodeWidth = 12;
-    static constexpr int kCodeUnset = 4098;
-    static constexpr int kCounterLimit = kMaxTableCode + 3;
+    static constexpr int MAX_TABLE_CODE = 4095;
+    static constexpr int MAX_CODE_WIDTH = 12;
+    static constexpr int CODE_UNSET = 4098;
+    static constexpr int kCounterLimit = MAX_TABLE_CODE + 3;
 
     // `data`: the bytes after the code-size byte (the sub-blocks and
     // whatever follows them).
@@ -42,10 +42,10 @@ class LiteralLzw {
         CodeWidth = MinCodeSize + 1;
         WidthLimit = 1 << CodeWidth;
         StackDepth = 0;
-        PreviousCode = kCodeUnset;
+        PreviousCode = CODE_UNSET;
         BitCount = 0;
         BitBuffer = 0;
-        std::fill(std::begin(PrefixTable), std::end(PrefixTable), kCodeUnset);
+        std::fill(std::begin(PrefixTable), std::end(PrefixTable), CODE_UNSET);
         PixelsLeft = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     }
 
@@ -125,7 +125,7 @@ class LiteralLzw {
         BitBuffer >>= CodeWidth;
         BitCount -= CodeWidth;
         ++CodeCounter;
-        if (CodeCounter > WidthLimit && CodeWidth < kMaxCodeWidth) {
+        if (CodeCounter > WidthLimit && CodeWidth < MAX_CODE_WIDTH) {
             WidthLimit *= 2;
             ++CodeWidth;
         }
@@ -134,7 +134,7 @@ class LiteralLzw {
     }
 
     int FirstPixelOf(int code) const {
-        for (int steps = 0; code > ClearCodeValue && code <= kMaxTableCode && steps < 4096; ++steps)
+        for (int steps = 0; code > ClearCodeValue && code <= MAX_TABLE_CODE && steps < 4096; ++steps)
             code = PrefixTable[code];
         return code;
     }
@@ -154,11 +154,11 @@ class LiteralLzw {
                 return DEC_ERR_EARLY_EOF;
             }
             if (k == ClearCodeValue) {
-                std::fill(std::begin(PrefixTable), std::end(PrefixTable), kCodeUnset);
+                std::fill(std::begin(PrefixTable), std::end(PrefixTable), CODE_UNSET);
                 CodeCounter = EndCodeValue + 1;
                 CodeWidth = MinCodeSize + 1;
                 WidthLimit = 1 << CodeWidth;
-                PreviousCode = previous = kCodeUnset;
+                PreviousCode = previous = CODE_UNSET;
                 continue;
             }
             const int slot = CodeCounter - 2;
@@ -166,23 +166,23 @@ class LiteralLzw {
                 row[i++] = static_cast<unsigned char>(k);
             } else {
                 int current = k;
-                if (PrefixTable[k] == kCodeUnset) {
-                    if (k != slot || previous == kCodeUnset) return DEC_ERR_DEFECTIVE_IMAGE;
+                if (PrefixTable[k] == CODE_UNSET) {
+                    if (k != slot || previous == CODE_UNSET) return DEC_ERR_DEFECTIVE_IMAGE;
                     const int p = FirstPixelOf(previous);
                     PixelStack[depth++] = static_cast<unsigned char>(p);
                     SuffixTable[slot] = static_cast<unsigned char>(p);
                     current = previous;
                 }
-                for (int pushes = 0; current > ClearCodeValue && current <= kMaxTableCode; ++pushes) {
+                for (int pushes = 0; current > ClearCodeValue && current <= MAX_TABLE_CODE; ++pushes) {
                     if (pushes == 4093) return DEC_ERR_DEFECTIVE_IMAGE;
                     PixelStack[depth++] = SuffixTable[current];
                     current = PrefixTable[current];
                 }
-                if (current > kMaxTableCode) return DEC_ERR_DEFECTIVE_IMAGE;
+                if (current > MAX_TABLE_CODE) return DEC_ERR_DEFECTIVE_IMAGE;
                 PixelStack[depth++] = static_cast<unsigned char>(current);
                 while (depth > 0 && i < n) row[i++] = PixelStack[--depth];
             }
-            if (previous != kCodeUnset && slot <= kMaxTableCode) {
+            if (previous != CODE_UNSET && slot <= MAX_TABLE_CODE) {
                 PrefixTable[slot] = static_cast<int16_t>(previous);
                 SuffixTable[slot] = static_cast<unsigned char>(FirstPixelOf(k == slot ? previous : k));
             }
