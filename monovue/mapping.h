@@ -46,7 +46,7 @@ class DitherBuffer {
 
   private:
     DitherBuffer() = default;
-    std::array<viewer::PcBlock<unsigned char[]>, 4> rows_;
+    std::array<pc::HeapBlock<unsigned char[]>, 4> rows_;
 };
 
 // Fills rows 0..DitherSize-1 of `dither` from the image rows s..s+N-1 over

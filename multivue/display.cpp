@@ -31,7 +31,7 @@ void DrawRows(const ScreenBuffer &buffer, const Geometry &geometry, const View &
     if (length <= 0) return;
     const auto row_length = static_cast<int32_t>(length);
     const unsigned bytes = imagesize(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY);
-    viewer::PcBlock<unsigned char[]> image(bytes != 0 ? static_cast<unsigned char *>(pc_malloc(bytes)) : nullptr);
+    pc::HeapBlock<unsigned char[]> image(bytes != 0 ? static_cast<unsigned char *>(pc_malloc(bytes)) : nullptr);
     if (!image) Abort("Failed to allocate memory required, aborted.", viewer::EXIT_SETUP);
     getimage(view.OriginX, view.OriginY, view.OriginX + row_length - 1, view.OriginY, image.get());
     unsigned char *const pixels = image.get() + kImageHeaderBytes;

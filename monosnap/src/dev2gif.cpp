@@ -82,10 +82,7 @@ int16_t DumpBitsPerPixel = 0;
 unsigned VideoSegment = PC_HERC_PAGE0; // Hercules display page 0
 
 // The row buffer, from the machine's heap.
-struct HeapRelease {
-    void operator()(unsigned char *block) const noexcept { pc_free(block); }
-};
-using RowBuffer = std::unique_ptr<unsigned char[], HeapRelease>;
+using RowBuffer = pc::HeapBlock<unsigned char[]>;
 
 // ------------------------------------------------------------ screen access
 

@@ -32,6 +32,19 @@ size_t pc_heap_available(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+#include <memory>
+
+namespace pc {
+
+/* A block of the heap owned by a std::unique_ptr: HeapBlock<unsigned
+ * char[]> row(static_cast<unsigned char *>(pc_malloc(n))). */
+struct HeapFree {
+    void operator()(void *block) const noexcept { pc_free(block); }
+};
+template <class T> using HeapBlock = std::unique_ptr<T, HeapFree>;
+
+} /* namespace pc */
 #endif
 
 #endif /* PC_HEAP_H */

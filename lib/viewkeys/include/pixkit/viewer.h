@@ -110,12 +110,6 @@ GifColorEntry MapEntry(const ColorMapRef &map, int v);
 
 // ------------------------------------------------ the screen's storage
 
-// Releases a block of the machine's heap (pc_malloc).
-struct PcHeapFree {
-    void operator()(void *block) const noexcept { pc_free(block); }
-};
-template <class T> using PcBlock = std::unique_ptr<T, PcHeapFree>;
-
 // Rows of bytes, each a block of its own from the machine's heap, found
 // through a row table that comes from the heap too; the rows go back to the
 // heap, then the table, when it goes.
@@ -138,7 +132,7 @@ class HeapRows {
     unsigned char *Row(int32_t y) const { return table_.get()[y]; }
 
   private:
-    PcBlock<unsigned char *[]> table_;
+    pc::HeapBlock<unsigned char *[]> table_;
     int32_t count_ = 0;
 };
 
