@@ -15,6 +15,34 @@
 
 namespace monovue {
 
+namespace {
+
+// One screen row at `out` from the source row: each value through the
+// decision table `lit`, or, without one, dither cells (0 or 1) inverted by
+// `invert`; each pixel ZoomFactor times, from the view's first column.
+void DrawRow(unsigned char *out, const unsigned char *lit, unsigned char invert, const unsigned char *source,
+             int32_t W, const View &view) {
+    const int32_t Z = ZoomFactor;
+    int32_t x = view.PanX, sx = view.OriginX, column_repeat = Z, k = 0;
+    uint8_t accumulator = 0;
+    while (x < W && sx <= XMAX) {
+        const unsigned char bit = lit == nullptr ? static_cast<unsigned char>(source[x] ^ invert) : lit[source[x]];
+        accumulator = static_cast<uint8_t>(accumulator << 1 | bit);
+        if (++k == 8) {
+            *out++ = accumulator;
+            sx += 8;
+            k = 0;
+        }
+        if (--column_repeat == 0) {
+            ++x;
+            column_repeat = Z;
+        }
+    }
+    if (sx < XMAX) *out = static_cast<uint8_t>(accumulator << (8 - k));
+}
+
+} // namespace
+
 void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const View &view) {
     cleardevice();
     const int32_t W = screen.Width(), H = screen.Height();
@@ -53,24 +81,7 @@ void DrawScreen(const ScreenBuffer &screen, DitherBuffer *dither, const View &vi
             cells = true;
         }
 
-        if (source != nullptr) {
-            int32_t x = view.PanX, sx = view.OriginX, column_repeat = Z, k = 0;
-            uint8_t accumulator = 0;
-            while (x < W && sx <= XMAX) {
-                const unsigned char bit = cells ? static_cast<unsigned char>(source[x] ^ invert) : lit[source[x]];
-                accumulator = static_cast<uint8_t>(accumulator << 1 | bit);
-                if (++k == 8) {
-                    *out++ = accumulator;
-                    sx += 8;
-                    k = 0;
-                }
-                if (--column_repeat == 0) {
-                    ++x;
-                    column_repeat = Z;
-                }
-            }
-            if (sx < XMAX) *out = static_cast<uint8_t>(accumulator << (8 - k));
-        }
+        if (source != nullptr) DrawRow(out, cells ? nullptr : lit.data(), invert, source, W, view);
 
         if (--row_repeat == 0) {
             ++y;

@@ -246,6 +246,37 @@ void SetPalette() {
     for (int i = ColorMapSize; i <= getmaxcolor(); ++i) setrgbpalette(i, 0, 0, 0);
 }
 
+// The device: the user driver named by -u (`user_text`, its copies kept
+// in `copies`) or, without -u, the adapter detected; then its mode.
+void ChooseDevice(bool user_given, const char *user_text, UserDriverText &copies) {
+    if (user_given) {
+        SetUserDriver(user_text, copies);
+        // A name the kernel refuses (longer than its driver names) would
+        // leave detection to find the adapter instead of the driver named.
+        if (installuserdriver(UserDriverName, DetectUserDriver) < 0)
+            Abort(kWrongUserDriver, EXIT_SETUP);
+    } else {
+        detectgraph(&GraphDriver, &GraphMode);
+        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", EXIT_SETUP);
+    }
+    ChooseMode(user_given);
+}
+
+// Graphics mode on the chosen device, with the picture's palette; a device
+// that cannot start, or has fewer colours than the map, ends the program.
+void StartGraphics() {
+    initgraph(&GraphDriver, &GraphMode, BGIDirectory != nullptr ? BGIDirectory : "");
+    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", EXIT_SETUP);
+    if (getmaxcolor() + 1 < ColorMapSize) {
+        char text[80];
+        std::snprintf(text, sizeof text, "GIF Image color map (%d) is too big for device (%d).\n", ColorMapSize,
+                      getmaxcolor() + 1);
+        closegraph();
+        Abort(text, EXIT_SETUP);
+    }
+    SetPalette();
+}
+
 } // namespace
 
 } // namespace multivue
@@ -266,17 +297,7 @@ int main(int argc, char **argv) {
     if (ZoomFactor < 1) Abort("Zoom factor [-z] must be 1 or more.", EXIT_SETUP);
 
     UserDriverText user_copies;
-    if (user_given) {
-        SetUserDriver(user_text, user_copies);
-        // A name the kernel refuses (longer than its driver names) would
-        // leave detection to find the adapter instead of the driver named.
-        if (installuserdriver(UserDriverName, DetectUserDriver) < 0)
-            Abort(kWrongUserDriver, EXIT_SETUP);
-    } else {
-        detectgraph(&GraphDriver, &GraphMode);
-        if (GraphDriver < 0) Abort("BGI Auto detect: No graphics device detected.", EXIT_SETUP);
-    }
-    ChooseMode(user_given != 0);
+    ChooseDevice(user_given != 0, user_text, user_copies);
 
     GifFileInfo *gif = viewer::OpenGifInput(file_count, file_names, GifFileName);
     if (gif == nullptr) LibraryFailure();
@@ -289,16 +310,7 @@ int main(int argc, char **argv) {
 
     text_info saved_text{};
     gettextinfo(&saved_text);
-    initgraph(&GraphDriver, &GraphMode, BGIDirectory != nullptr ? BGIDirectory : "");
-    if (graphresult() != grOk) Abort("Graphics System Error, failed to initialize driver.", EXIT_SETUP);
-    if (getmaxcolor() + 1 < ColorMapSize) {
-        char text[80];
-        std::snprintf(text, sizeof text, "GIF Image color map (%d) is too big for device (%d).\n", ColorMapSize,
-                      getmaxcolor() + 1);
-        closegraph();
-        Abort(text, EXIT_SETUP);
-    }
-    SetPalette();
+    StartGraphics();
 
     Geometry geometry;
     geometry.XMax = getmaxx();
