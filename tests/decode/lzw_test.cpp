@@ -191,6 +191,7 @@ TEST(LzwDecoding, RequestsBeyondTheImageFailBeforeReading) {
     Bytes pixels(100, 1);
     const Bytes gif_bytes = MakeGif(10, 10, pixels, 2);
     for (bool by_pixel : {false, true}) {
+        SCOPED_TRACE(by_pixel ? "by pixel" : "by line");
         GifFileInfo *gif = OpenAtImage(gif_bytes);
         ASSERT_NE(gif, nullptr);
         Bytes out(100);

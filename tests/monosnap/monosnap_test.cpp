@@ -182,58 +182,52 @@ TEST(Monosnap, RowsComeFromTheFourInterleavedBanks) {
 // /dev/full takes every byte into the stream's 16384-byte buffer and fails
 // each write that reaches it. A busy screen's data outgrow the buffer while
 // the rows are written (8); a blank screen's whole file fits in it, so the
-// failure shows first when the file is closed (9).
-struct FullDiskCase {
+// failure shows first when the file is closed (9). Under a file-size limit
+// of one byte the writes fail as on a full disk: the same statuses, never
+// the limit's signal.
+enum class WriteFailure { FullDisk, FileSizeLimit };
+
+struct WriteFailureCase {
     const char *label;
+    WriteFailure failure;
     bool busy;
+    int noise_seed; // the busy screen's noise
     int status;
 };
 
-std::ostream &operator<<(std::ostream &out, const FullDiskCase &c) { return out << c.label; }
+std::ostream &operator<<(std::ostream &out, const WriteFailureCase &c) { return out << c.label; }
 
-class MonosnapFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+class MonosnapWriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
 
-TEST_P(MonosnapFullDisk, GivesTheEncodersCodeAndPrintsNothing) {
-    const FullDiskCase &c = GetParam();
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_P(MonosnapWriteFailure, GivesTheEncodersCodeAndPrintsNothing) {
+    const WriteFailureCase &c = GetParam();
+    const bool full_disk = c.failure == WriteFailure::FullDisk;
+    if (full_disk && !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     if (c.busy)
-        DrawNoise(5);
+        DrawNoise(c.noise_seed);
     else
         DrawBlank();
     ScratchDir dir;
-    const RunResult r = RunMonosnap({"/dev/full"}, dir.Path());
+    const RunResult r =
+        full_disk ? RunMonosnap({"/dev/full"}, dir.Path())
+                  : RunWithFileSizeLimit({.program = Monosnap(), .args = {dir.Path("shot.gif")},
+                                          .display = ProcessDisplay(), .cwd = dir.Path()},
+                                         1);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MonosnapFullDisk,
-                         ::testing::Values(FullDiskCase{"busy_screen_disk_full", true, ENC_ERR_DISK_FULL},
-                                           FullDiskCase{"blank_screen_close_fails", false, ENC_ERR_CLOSE}),
-                         [](const auto &info) { return std::string(info.param.label); });
-
-// Under a file-size limit of one byte the writes fail as on a full disk:
-// the same statuses, never the limit's signal.
-class MonosnapFileSizeLimit : public ::testing::TestWithParam<FullDiskCase> {};
-
-TEST_P(MonosnapFileSizeLimit, GivesTheEncodersCodeAndPrintsNothing) {
-    const FullDiskCase &c = GetParam();
-    if (c.busy)
-        DrawNoise(6);
-    else
-        DrawBlank();
-    ScratchDir dir;
-    const RunResult r = RunWithFileSizeLimit(
-        {.program = Monosnap(), .args = {dir.Path("shot.gif")}, .display = ProcessDisplay(), .cwd = dir.Path()}, 1);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, MonosnapFileSizeLimit,
-                         ::testing::Values(FullDiskCase{"busy_screen_write_fails", true, ENC_ERR_DISK_FULL},
-                                           FullDiskCase{"blank_screen_close_fails", false, ENC_ERR_CLOSE}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MonosnapWriteFailure,
+    ::testing::Values(
+        WriteFailureCase{"full_disk_busy_screen_disk_full", WriteFailure::FullDisk, true, 5, ENC_ERR_DISK_FULL},
+        WriteFailureCase{"full_disk_blank_screen_close_fails", WriteFailure::FullDisk, false, 0, ENC_ERR_CLOSE},
+        WriteFailureCase{"size_limit_busy_screen_write_fails", WriteFailure::FileSizeLimit, true, 6,
+                         ENC_ERR_DISK_FULL},
+        WriteFailureCase{"size_limit_blank_screen_close_fails", WriteFailure::FileSizeLimit, false, 0,
+                         ENC_ERR_CLOSE}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST(Monosnap, AFileThatCannotBeCreatedGivesStatus1) {
     DrawBlank();
