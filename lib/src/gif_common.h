@@ -1,8 +1,8 @@
 // What the decoder and the encoder share: the head of their private states
 // (the flags word whose bit 0 tells a writer's state from a reader's), the
 // size of the stream buffer, the limits of the LZW code stream, and the
-// status their internal steps return, with the one function through which
-// each side's entry points store a failure in _GifError.
+// status their internal steps return, with the two functions through which
+// each side's entry points store it in _GifError (Report, ReportOpen).
 #pragma once
 
 #include "alloc.h"

@@ -450,6 +450,20 @@ TEST(EncodeFullDevice, ExaminedWritesFailWithWrite) {
         EXPECT_EQ(StateOf(gif).StateFlags & pixkit::encode::kImageWritten, 0);
         EXPECT_EQ(EGifCloseFile(gif), 0);
     }
+    {
+        // The data of an image without pixels go out with its descriptor;
+        // the descriptor succeeds, but their short write leaves its code.
+        GifFileInfo *gif = OpenDevFull();
+        ASSERT_NE(gif, nullptr);
+        ASSERT_EQ(EGifPutScreenDesc(gif, 1, 1, 2, 0, 2, kFourColors), 1);
+        FillStreamBuffer(gif, 6 + 7 + 12 + 10 + 1); // ... map, descriptor, code size
+        _GifError = 0;
+        EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 0, 1, 0, 2, nullptr), 1);
+        EXPECT_EQ(_GifError, ENC_ERR_WRITE);
+        EXPECT_EQ(StateOf(gif).StateFlags & pixkit::encode::kImageWritten, pixkit::encode::kImageWritten);
+        EXPECT_EQ(EGifCloseFile(gif), 0);
+        EXPECT_EQ(_GifError, ENC_ERR_CLOSE);
+    }
     for (const bool with_block : {true, false}) {
         GifFileInfo *gif = OpenDevFull();
         ASSERT_NE(gif, nullptr);

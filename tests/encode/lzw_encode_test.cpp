@@ -87,6 +87,22 @@ Bytes DecodeRaw(const Bytes &data, int code_size) {
     return decoded.pixels;
 }
 
+// The plain decoder stops decoding at a code that is not in the table but
+// goes on listing the codes, at the widths a decoder reads them with.
+TEST(PlainDecoder, ListsTheCodesPastACodeNotInTheTable) {
+    const std::vector<int> codes = {256, 511, 258, 65, 257}; // clear, then 511 of 258 slots
+    const Bytes data = pixkit::test::PackCodes(codes, 8);
+    const pixkit::test::PlainDecoded decoded = pixkit::test::DecodePlain(data, 8);
+    EXPECT_EQ(decoded.fault, "code 511 is not in the table");
+    EXPECT_EQ(decoded.pixels, Bytes{});
+    ASSERT_EQ(decoded.codes.size(), codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(decoded.codes[i].value, static_cast<uint32_t>(codes[i])) << i;
+        EXPECT_EQ(decoded.codes[i].width, 9) << i;
+    }
+    EXPECT_EQ(decoded.used, data.size());
+}
+
 // The reference coder's image data less its code-size byte and sub-block
 // framing.
 Bytes ReferenceRaw(const Bytes &pixels, int code_size) {

@@ -51,6 +51,7 @@ inline Screen ReadGifScreen(const std::string &path) {
     EXPECT_EQ(gif.failure, "") << path;
     Screen screen{.width = gif.width, .height = gif.height, .pixels = {}, .palette = gif.palette};
     screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, 0);
+    EXPECT_TRUE(gif.extensions.empty()) << path << ": the first record is the image";
     EXPECT_EQ(gif.images.size(), 1u) << path;
     if (!gif.images.empty()) {
         const pixkit::test::DecodedImage &image = gif.images[0];

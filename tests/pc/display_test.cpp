@@ -304,7 +304,7 @@ TEST_F(SharedScreenTest, PcscreenWritesLinearModesWithTheirPalette) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) ASSERT_EQ(rows[y][x], ScreenPixel(d, x, y)) << x << "," << y;
         EXPECT_EQ(rows[200 % c.height][300 % c.width], Expected(300 % c.width, 200 % c.height, c.colors));
-        }
+    }
 }
 
 TEST_F(SharedScreenTest, PcscreenRefusesAScreenThatNeverShowedGraphics) {

@@ -150,14 +150,19 @@ inline PlainDecoded DecodePlain(const Bytes &data, int code_size) {
             reset(), width = code_size + 1, previous = -1;
             continue;
         }
+        // Until the first fault every code read, `previous` too, is in the
+        // table; after it the table only grows, by empty strings.
         Bytes string;
-        if (code < table.size() && (code < clear || code > end)) string = table[code];
-        else if (code == table.size() && previous >= 0) string = table[previous], string.push_back(table[previous][0]);
-        else if (result.fault.empty()) result.fault = "code " + std::to_string(code) + " is not in the table";
-        if (result.fault.empty()) result.pixels.insert(result.pixels.end(), string.begin(), string.end());
+        if (result.fault.empty()) {
+            const std::size_t p = static_cast<std::size_t>(previous);
+            if (code < table.size() && (code < clear || code > end)) string = table[code];
+            else if (code == table.size() && previous >= 0) string = table[p], string.push_back(table[p][0]);
+            else result.fault = "code " + std::to_string(code) + " is not in the table";
+        }
+        result.pixels.insert(result.pixels.end(), string.begin(), string.end());
         if (previous >= 0 && table.size() < 4096) {
-            Bytes longer = table[static_cast<std::size_t>(previous)];
-            longer.push_back(string.empty() ? 0 : string[0]);
+            Bytes longer;
+            if (!string.empty()) longer = table[static_cast<std::size_t>(previous)], longer.push_back(string[0]);
             table.push_back(longer);
         }
         previous = code;
