@@ -44,6 +44,22 @@ void PlaceAxis(int32_t &pan, int32_t &origin, int64_t size, int32_t last, int64_
     origin = 0;
 }
 
+// A digit of the inspection as the numeric keypad key at its place; 0 for
+// any other key.
+int16_t KeypadKey(int16_t key) {
+    switch (key) {
+    case '1': return KEY_END;
+    case '2': return KEY_DOWN;
+    case '3': return KEY_PGDN;
+    case '4': return KEY_LEFT;
+    case '6': return KEY_RIGHT;
+    case '7': return KEY_HOME;
+    case '8': return KEY_UP;
+    case '9': return KEY_PGUP;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 void Abort(const char *program, const char *message, int status) {
@@ -192,20 +208,6 @@ CursorArea InspectionArea(const View &view, const ViewFrame &frame, int32_t zoom
     area.StartX = static_cast<int32_t>((view.OriginX + std::min<int64_t>(x_end, frame.XMax)) / 2);
     area.StartY = static_cast<int32_t>((view.OriginY + std::min<int64_t>(y_end, frame.YMax)) / 2);
     return area;
-}
-
-int16_t KeypadKey(int16_t key) {
-    switch (key) {
-    case '1': return KEY_END;
-    case '2': return KEY_DOWN;
-    case '3': return KEY_PGDN;
-    case '4': return KEY_LEFT;
-    case '6': return KEY_RIGHT;
-    case '7': return KEY_HOME;
-    case '8': return KEY_UP;
-    case '9': return KEY_PGUP;
-    default: return 0;
-    }
 }
 
 bool MoveCursor(int16_t key, const CursorArea &area, int32_t &x, int32_t &y) {

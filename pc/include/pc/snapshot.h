@@ -9,6 +9,11 @@
  * no monitor. Where there is no display yet, it holds the blank screen a
  * new display has.
  *
+ * A snapshot is the caller's from pc_snapshot_take until pc_snapshot_free;
+ * every other function takes one of them, never NULL, and only reads it.
+ * What a snapshot holds does not change after it is taken, whatever the
+ * programs draw meanwhile.
+ *
  * Usable from C and C++.
  */
 #ifndef PC_SNAPSHOT_H
@@ -65,31 +70,34 @@ void pc_snapshot_free(struct PcSnapshot *snapshot);
  * there yet (the screen is then the blank one). */
 int pc_snapshot_in_file(const struct PcSnapshot *snapshot);
 
-/* The path of the display file that was read (or would have been). */
+/* The path of the display file that was read (or would have been); the
+ * snapshot's own, valid until it is freed. */
 const char *pc_snapshot_path(const struct PcSnapshot *snapshot);
 
 /* Fills *state with the adapter's state. */
 void pc_snapshot_state(const struct PcSnapshot *snapshot, struct PcSnapshotState *state);
 
 /* The PC_TEXT_COLUMNS characters of text row `row` (1..25), code page 437
- * bytes; 0 for a row off the screen (nothing written), else 1. */
+ * bytes, into `characters` (room for PC_TEXT_COLUMNS); 0 for a row off the
+ * screen (nothing written), else 1. */
 int pc_snapshot_text_row(const struct PcSnapshot *snapshot, int row, unsigned char *characters);
 
 /* The palette: PC_PALETTE_ENTRIES entries of red, green and blue, 6 bits
  * each (0..63). */
 void pc_snapshot_palette(const struct PcSnapshot *snapshot, unsigned char (*palette)[3]);
 
-/* Row y (0 at the top) of the graphics mode's picture: `width` colour
- * indices as stored (the Hercules mode's 720 x 348 visible page as 0 and
- * 1). 0 with no graphics mode or a row off the picture (nothing written),
- * else 1. */
+/* Row y (0 at the top) of the graphics mode's picture into `indices`, which
+ * has room for the state's `width`: that many colour indices as stored (the
+ * Hercules mode's 720 x 348 visible page as 0 and 1). 0 with no graphics
+ * mode or a row off the picture (nothing written), else 1. */
 int pc_snapshot_pixel_row(const struct PcSnapshot *snapshot, int y, unsigned char *indices);
 
-/* `text` as a message shows a value or a path, as the virtual PC's own
- * messages do: every control byte and every byte past ASCII written as
- * \xNN, so that it cannot drive the terminal. Stores at most `size` bytes
- * in `out`, cut short where needed and ended with '\0' (when size > 0);
- * returns the length of the whole form, as snprintf does. */
+/* `text` (NULL reads as "") as a message shows a value or a path, as the
+ * virtual PC's own messages do: every control byte and every byte past ASCII
+ * written as \xNN, so that it cannot drive the terminal. Stores at most
+ * `size` bytes in `out` (which may be NULL when size is 0), cut short where
+ * needed and ended with '\0' (when size > 0); returns the length of the
+ * whole form, as snprintf does. */
 size_t pc_printable(const char *text, char *out, size_t size);
 
 #ifdef __cplusplus

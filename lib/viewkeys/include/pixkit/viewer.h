@@ -183,13 +183,10 @@ struct CursorArea {
 };
 CursorArea InspectionArea(const View &view, const ViewFrame &frame, int32_t zoom);
 
-// A digit of the inspection as the numeric keypad key at its place (1 End,
-// 2 Down, 3 Page Down, 4 Left, 6 Right, 7 Home, 8 Up, 9 Page Up); 0 for any
-// other key.
-int16_t KeypadKey(int16_t key);
-
 // Moves the cross-hair at (x, y) for `key`: the arrows, Home, End, Page Up
-// and Page Down by 1 pixel, the keypad digits by 10, held within `area`.
+// and Page Down by 1 pixel, the digits as the numeric keypad key at their
+// place (1 End, 2 Down, 3 Page Down, 4 Left, 6 Right, 7 Home, 8 Up, 9 Page
+// Up) by 10, held within `area`.
 // Returns false, moving nothing, for a key that ends the inspection.
 bool MoveCursor(int16_t key, const CursorArea &area, int32_t &x, int32_t &y);
 
